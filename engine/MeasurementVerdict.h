@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dsp/DelayEstimator.h"
+#include "engine/MeasurementReport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+enum class Verdict
+{
+    good,
+    doubtful,
+    failed
+};
+
+juce::String verdictName (Verdict);
+
+// The limits the verdict is drawn from (the README lists them for users).
+namespace verdictLimits
+{
+inline constexpr double failedResidual = 0.3;      // normalised residual: Y is not a function of X
+inline constexpr double doubtfulResidual = 0.05;
+inline constexpr double failedRange = 0.25;        // share of X's range holding pairs
+inline constexpr double doubtfulRange = 0.75;
+inline constexpr double doubtfulRepeatability = 0.02;
+inline constexpr double doubtfulHysteresis = 0.02;
+inline constexpr double doubtfulStimulusSpread = 0.02; // between the stimulus's parts
+inline constexpr double failedCurveVariation = 1.0e-3; // the curve's variation over Y's RMS: Y does not follow X
+} // namespace verdictLimits
+
+struct Judgement
+{
+    Verdict verdict = Verdict::good;
+    juce::StringArray reasons; // every rule that pulled the verdict down, in the user's words
+};
+
+// What else the rules look at besides the fit's figures.
+struct VerdictContext
+{
+    std::optional<DelayEstimate> estimatedDelay;    // with --auto-latency
+    std::optional<DelayEstimate> misalignmentProbe; // a delay search made because the fit was poor without one
+    std::optional<double> stimulusSpread;           // with the command's stimulus
+    bool pluginEstimator = false;                   // "mean" or "odr", made for a plug-in's sine sweeps
+};
+
+// The worst of the rules decides.
+Judgement judgeMeasurement (const MeasurementReport&, const VerdictContext&);

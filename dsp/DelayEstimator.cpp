@@ -182,13 +182,14 @@ class Trial
 public:
     static constexpr size_t span = size_t { 1 } << 16, margin = 4096;
 
-    Trial (const std::vector<double>& x, const std::vector<double>& y, size_t yStart, int lag, double xScale)
+    Trial (const std::vector<double>& x, const std::vector<double>& y, size_t yStart, size_t yEnd, int lag, double xScale)
         : shift (excerptOf (x, (std::ptrdiff_t) yStart - lag - (std::ptrdiff_t) margin)), xScale (xScale)
     {
         ys.assign (span, 0.0);
-        for (size_t i = 0; i < span && yStart + i < y.size(); ++i)
+        yEnd = std::min (yEnd, y.size());
+        for (size_t i = 0; i < span && yStart + i < yEnd; ++i)
             ys[i] = y[yStart + i];
-        count = std::min (span, y.size() - std::min (y.size(), yStart));
+        count = std::min (span, yEnd - std::min (yEnd, yStart));
         // X's excerpt must be inside the signal for the pairs to mean anything.
         const auto xFirst = (std::ptrdiff_t) yStart - lag;
         first = (size_t) std::max<std::ptrdiff_t> (0, -xFirst);
@@ -219,15 +220,17 @@ private:
     double xScale;
 };
 
-// The start of the loudest stretch of Y, by blocks.
-size_t loudestStretch (const std::vector<double>& y, size_t span)
+// The start of the loudest stretch of Y within from..to, by blocks.
+size_t loudestStretch (const std::vector<double>& y, size_t span, size_t from = 0, size_t to = SIZE_MAX)
 {
-    if (y.size() <= span)
-        return 0;
+    to = std::min (to, y.size());
+    if (to <= from + span)
+        return std::min (from, to);
     constexpr size_t block = 1024;
-    std::vector<double> energy (y.size() / block + 1, 0.0);
-    for (size_t i = 0; i < y.size(); ++i)
-        energy[i / block] += y[i] * y[i];
+    const auto length = to - from;
+    std::vector<double> energy (length / block + 1, 0.0);
+    for (size_t i = 0; i < length; ++i)
+        energy[i / block] += y[from + i] * y[from + i];
     const auto blocks = span / block;
     double running = 0.0, best = -1.0;
     size_t bestStart = 0;
@@ -239,10 +242,23 @@ size_t loudestStretch (const std::vector<double>& y, size_t span)
         if (b + 1 >= blocks && running > best)
         {
             best = running;
-            bestStart = (b + 1 - blocks) * block;
+            bestStart = from + (b + 1 - blocks) * block;
         }
     }
-    return std::min (bestStart, y.size() - span);
+    return std::min (bestStart, to - span);
+}
+
+// The Y samples every lag of `lags` pairs with some X: candidates are judged
+// on the same pairs, or a lag that leaves out a transient (a filter settling
+// as a tone starts) would fit better for what it cannot see. The whole of Y
+// where the lags lie too far apart for a stretch worth judging.
+std::pair<size_t, size_t> commonStretch (const std::vector<int>& lags, size_t n)
+{
+    const auto [least, most] = std::minmax_element (lags.begin(), lags.end());
+    const auto from = (std::ptrdiff_t) std::max (0, *most), to = (std::ptrdiff_t) n + std::min (0, *least);
+    if (to - from < 4096)
+        return { 0, n };
+    return { (size_t) from, (size_t) to };
 }
 
 struct Candidate
@@ -315,9 +331,10 @@ bool sameCurve (const FitAtDelay& a, const FitAtDelay& b, double yPeak)
     return true;
 }
 
-// Lags to judge by their fit: lag 0, the strongest peaks of |rho| and the
-// strong ones nearest zero (where a tone's aliases lie).
-std::vector<int> candidateLags (const std::vector<double>& magnitude, int lagLimit, double best)
+// Lags to judge by their fit: lag 0 (where it may be), the strongest peaks
+// of |rho| and the strong ones nearest zero and nearest the onsets'
+// difference (where a tone's aliases that matter lie).
+std::vector<int> candidateLags (const std::vector<double>& magnitude, int lagLimit, double best, int minimumLag, std::optional<double> onsetLag)
 {
     std::vector<int> peaks;
     for (size_t i = 0; i < magnitude.size(); ++i)
@@ -330,7 +347,9 @@ std::vector<int> candidateLags (const std::vector<double>& magnitude, int lagLim
     std::sort (byHeight.begin(), byHeight.end(), [&] (int a, int b) { return magnitude[(size_t) (a + lagLimit)] > magnitude[(size_t) (b + lagLimit)]; });
     auto byNearness = peaks;
     std::sort (byNearness.begin(), byNearness.end(), [] (int a, int b) { return std::abs (a) < std::abs (b); });
-    std::vector<int> lags { 0 };
+    std::vector<int> lags;
+    if (minimumLag <= 0)
+        lags.push_back (0);
     lags.insert (lags.end(), byHeight.begin(), byHeight.begin() + (std::ptrdiff_t) std::min<size_t> (4, byHeight.size()));
     // The farthest strong peaks too: where material is self-similar (a level
     // sweep), delays far apart fit as well but give different curves.
@@ -344,9 +363,47 @@ std::vector<int> candidateLags (const std::vector<double>& magnitude, int lagLim
         lags.push_back (strong.back());
     }
     lags.insert (lags.end(), byNearness.begin(), byNearness.begin() + (std::ptrdiff_t) std::min<size_t> (8, byNearness.size()));
+    if (onsetLag)
+    {
+        auto byOnset = peaks;
+        std::sort (byOnset.begin(), byOnset.end(), [&] (int a, int b) { return std::abs (a - *onsetLag) < std::abs (b - *onsetLag); });
+        lags.insert (lags.end(), byOnset.begin(), byOnset.begin() + (std::ptrdiff_t) std::min<size_t> (4, byOnset.size()));
+    }
     std::sort (lags.begin(), lags.end());
     lags.erase (std::unique (lags.begin(), lags.end()), lags.end());
     return lags;
+}
+
+// Whether the curve at a delay rises through the middle of X's range: the
+// sign of its slope about X = 0 over the narrowest span where it clearly
+// changes. A folding curve (a wave wrapper) rises there, yet correlates
+// negatively with X as a whole; the correlation's sign decides only where
+// the curve is flat around zero throughout.
+double polarityOf (const FitAtDelay& fit, double correlationSign)
+{
+    double lowest = HUGE_VAL, highest = -HUGE_VAL;
+    for (const auto v : fit.curve)
+        if (! std::isnan (v))
+        {
+            lowest = std::min (lowest, v);
+            highest = std::max (highest, v);
+        }
+    const auto range = highest - lowest;
+    if (! (range > 0.0))
+        return correlationSign;
+    for (const auto half : { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0, 1.0 })
+    {
+        LineMoments line;
+        for (size_t b = 0; b < fit.curve.size(); ++b)
+            if (const auto centre = -1.0 + (2.0 * (double) b + 1.0) / (double) fit.curve.size(); std::abs (centre) <= half && ! std::isnan (fit.curve[b]))
+                line.add (centre, fit.curve[b]);
+        if (line.count < 6.0 || ! line.xVaries())
+            continue;
+        const auto slope = (line.xy - line.x * line.y / line.count) / (line.xx - line.x * line.x / line.count);
+        if (std::abs (slope) * half >= 0.05 * range)
+            return slope < 0.0 ? -1.0 : 1.0;
+    }
+    return correlationSign;
 }
 
 // Fits within this of the best (as a share of Y's variance) fit as well.
@@ -366,14 +423,14 @@ double peakOf (const std::vector<double>& v)
 class Trials
 {
 public:
-    Trials (const std::vector<double>& x, const std::vector<double>& y, double xScale)
-        : x (x), y (y), xScale (xScale), yStart (loudestStretch (y, Trial::span)) {}
+    Trials (const std::vector<double>& x, const std::vector<double>& y, double xScale, std::pair<size_t, size_t> stretch)
+        : x (x), y (y), xScale (xScale), yStart (loudestStretch (y, Trial::span, stretch.first, stretch.second)), yEnd (stretch.second) {}
 
     Trial& of (int lag)
     {
         auto& t = byLag[lag];
         if (t == nullptr)
-            t = std::make_unique<Trial> (x, y, yStart, lag, xScale);
+            t = std::make_unique<Trial> (x, y, yStart, yEnd, lag, xScale);
         return *t;
     }
 
@@ -383,7 +440,7 @@ private:
     const std::vector<double>& x;
     const std::vector<double>& y;
     double xScale;
-    size_t yStart;
+    size_t yStart, yEnd;
     std::map<int, std::unique_ptr<Trial>> byLag;
 };
 
@@ -531,24 +588,43 @@ double interpolatedPeak (const LagCorrelation& r, int lag, int lagLimit)
     return best;
 }
 
-// How nearly y is a function of x with Y `lag` whole samples behind, from
-// every fourth pair: plenty for 512 bins, and a quarter of the work.
-FitAtDelay fitAtLag (const std::vector<double>& x, const std::vector<double>& y, int lag, double xScale)
+// How nearly y is a function of x with Y `lag` whole samples behind, over
+// Y's samples `stretch`, from every fourth pair: plenty for 512 bins, and a
+// quarter of the work.
+FitAtDelay fitAtLag (const std::vector<double>& x, const std::vector<double>& y, int lag, double xScale, std::pair<size_t, size_t> stretch)
 {
     constexpr size_t stride = 4;
-    const auto skip = (size_t) std::abs (lag);
-    if (skip >= x.size())
+    const auto from = std::max<std::ptrdiff_t> ((std::ptrdiff_t) stretch.first, lag);
+    const auto to = std::min<std::ptrdiff_t> ((std::ptrdiff_t) stretch.second, (std::ptrdiff_t) x.size() + lag);
+    if (to <= from)
         return {};
-    const auto count = x.size() - skip;
-    return lag >= 0 ? fitOf (x.data(), y.data() + skip, count, xScale, stride) : fitOf (x.data() + skip, y.data(), count, xScale, stride);
+    return fitOf (x.data() + (from - lag), y.data() + from, (size_t) (to - from), xScale, stride);
 }
+
+// Lags a device cannot have (it would answer before its input) weigh nothing.
+void leaveOutLagsBelow (LagCorrelation& r, int minimumLag, int lagLimit)
+{
+    for (int lag = -lagLimit; lag < minimumLag; ++lag)
+        r.magnitude[(size_t) (lag + lagLimit)] = 0.0;
+    r.bestIndex = (size_t) (std::max_element (r.magnitude.begin(), r.magnitude.end()) - r.magnitude.begin());
+}
+
+// Of delays that fit as well, nearest the onsets' difference first, else nearest zero.
+double distanceFromAnchor (double delay, const DelaySearch& search) { return std::abs (delay - search.onsetLag.value_or (0.0)); }
 } // namespace
 
-DelayEstimate estimateDelay (const std::vector<double>& xIn, const std::vector<double>& yIn, int maximumLag)
+DelayEstimate estimateDelay (const std::vector<double>& x, const std::vector<double>& y, int maximumLag)
+{
+    return estimateDelay (x, y, DelaySearch { maximumLag, {}, {} });
+}
+
+DelayEstimate estimateDelay (const std::vector<double>& xIn, const std::vector<double>& yIn, const DelaySearch& search)
 {
     DelayEstimate estimate;
     const auto n = std::min (xIn.size(), yIn.size());
-    estimate.maximumLag = std::max (0, std::min (maximumLag, (int) (n / 2)));
+    estimate.maximumLag = std::max (0, std::min (search.maximumLag, (int) (n / 2)));
+    estimate.minimumLag = std::clamp (search.minimumLag.value_or (-estimate.maximumLag), -estimate.maximumLag, estimate.maximumLag);
+    estimate.onsetLag = search.onsetLag;
     if (n < 64 || estimate.maximumLag < 1)
         return estimate;
     const auto xRaw = finiteExcerpt (xIn, 0, n), yRaw = finiteExcerpt (yIn, 0, n);
@@ -557,15 +633,17 @@ DelayEstimate estimateDelay (const std::vector<double>& xIn, const std::vector<d
         return estimate;
 
     const auto lagLimit = estimate.maximumLag;
-    const auto correlation = correlationOf (correlationByLag (centredRanks (xRaw), centredRanks (yRaw), lagLimit));
+    auto correlation = correlationOf (correlationByLag (centredRanks (xRaw), centredRanks (yRaw), lagLimit));
+    leaveOutLagsBelow (correlation, estimate.minimumLag, lagLimit);
     const auto& magnitude = correlation.magnitude;
     const auto& sign = correlation.sign;
     const auto best = correlation.best();
     if (best < weakestCorrelation)
         return estimate;
 
-    Trials trials (xRaw, yRaw, 1.0 / xPeak);
-    const auto candidates = candidatesByFit (candidateLags (magnitude, lagLimit, best), trials);
+    const auto lags = candidateLags (magnitude, lagLimit, best, estimate.minimumLag, search.onsetLag);
+    Trials trials (xRaw, yRaw, 1.0 / xPeak, commonStretch (lags, n));
+    const auto candidates = candidatesByFit (lags, trials);
     const auto bestFit = std::min_element (candidates.begin(), candidates.end(),
                                            [] (const Candidate& a, const Candidate& b) { return a.fit.unexplained < b.fit.unexplained; })->fit;
     // Of the delays that fit as well, those keeping the polarity are
@@ -574,29 +652,36 @@ DelayEstimate estimateDelay (const std::vector<double>& xIn, const std::vector<d
     std::vector<Candidate> keeping, inverting;
     for (auto& c : candidates)
         if (fitsAsWell (c.fit, bestFit))
-            (sign[(size_t) (c.lag + lagLimit)] < 0.0 ? inverting : keeping).push_back (c);
+            (polarityOf (c.fit, sign[(size_t) (c.lag + lagLimit)]) < 0.0 ? inverting : keeping).push_back (c);
     auto& asGood = keeping.empty() ? inverting : keeping;
     estimate.polarityUncertain = ! keeping.empty() && ! inverting.empty();
-    std::sort (asGood.begin(), asGood.end(), [] (const Candidate& a, const Candidate& b) { return std::abs (a.delay()) < std::abs (b.delay()); });
+    std::sort (asGood.begin(), asGood.end(),
+               [&] (const Candidate& a, const Candidate& b) { return distanceFromAnchor (a.delay(), search) < distanceFromAnchor (b.delay(), search); });
 
-    // The fraction found finely for the nearest few; of those the nearest zero is taken.
+    // The fraction found finely for the nearest few; of those the nearest is
+    // taken unless a farther one fits clearly better.
     const auto refined = std::min<size_t> (asGood.size(), 3);
     for (size_t i = 0; i < refined; ++i)
         refine (trials.of (asGood[i].lag), asGood[i], 2.0e-4);
     auto chosen = asGood.front();
+    auto farther = false;
     for (size_t i = 1; i < refined; ++i)
         if (! fitsAsWell (chosen.fit, asGood[i].fit))
+        {
             chosen = asGood[i];
+            farther = true;
+        }
     reportAliases (asGood, chosen, yPeak, estimate);
+    if (! estimate.aliases.empty())
+        estimate.choice = farther ? DelayEstimate::Choice::bestFit : search.onsetLag ? DelayEstimate::Choice::onset : DelayEstimate::Choice::nearestZero;
 
     std::vector<int> fitting;
     for (const auto* group : { &keeping, &inverting })
         for (const auto& c : *group)
             fitting.push_back (c.lag);
     estimate.confidence = confidenceOf (magnitude, lagLimit, chosen.lag, fitting, estimate.period.has_value());
-    const auto chosenIndex = (size_t) (chosen.lag + lagLimit);
     estimate.samples = chosen.delay();
-    estimate.inverted = sign[chosenIndex] < 0.0;
+    estimate.inverted = polarityOf (chosen.fit, sign[(size_t) (chosen.lag + lagLimit)]) < 0.0;
     estimate.unexplained = chosen.fit.unexplained;
     estimate.found = true;
     return estimate;
@@ -608,6 +693,7 @@ DelayEstimate probeDelay (const std::vector<double>& x, const std::vector<double
     const auto n = std::min (x.size(), y.size());
     const auto length = std::min (n, span);
     estimate.maximumLag = std::max (0, std::min (maximumLag, (int) (length / 2)));
+    estimate.minimumLag = -estimate.maximumLag;
     if (length < 64 || estimate.maximumLag < 1)
         return estimate;
     const auto yWhole = finiteExcerpt (y, 0, n);
@@ -626,28 +712,58 @@ DelayEstimate probeDelay (const std::vector<double>& x, const std::vector<double
     const auto best = correlation.best();
     if (best < weakestCorrelation)
         return estimate;
-    // The candidates judged by their fit at whole lags; of those that fit as
-    // well, the polarity kept and the one nearest zero, as estimateDelay takes them.
+    // The candidates judged by their fit at whole lags on the same pairs; of
+    // those that fit as well, the polarity kept and the one nearest zero, as
+    // estimateDelay takes them.
     const auto xScale = 1.0 / xPeak;
+    const auto lags = candidateLags (magnitude, lagLimit, best, estimate.minimumLag, {});
+    const auto stretch = commonStretch (lags, length);
     std::vector<Candidate> candidates;
-    for (const auto lag : candidateLags (magnitude, lagLimit, best))
-        candidates.push_back ({ lag, 0.0, fitAtLag (xs, ys, lag, xScale) });
+    for (const auto lag : lags)
+        candidates.push_back ({ lag, 0.0, fitAtLag (xs, ys, lag, xScale, stretch) });
     const auto bestFit = std::min_element (candidates.begin(), candidates.end(),
                                            [] (const Candidate& a, const Candidate& b) { return a.fit.unexplained < b.fit.unexplained; })->fit;
     // Whole lags cannot match a fractional delay, so a nearer lag may fit
     // a little worse than a farther one that happens to fall closer.
     std::vector<int> keeping, inverting;
+    std::map<int, double> polarity;
     for (const auto& c : candidates)
         if (c.fit.unexplained <= 1.1 * bestFit.unexplained + 0.05)
-            (correlation.sign[(size_t) (c.lag + lagLimit)] < 0.0 ? inverting : keeping).push_back (c.lag);
+        {
+            polarity[c.lag] = polarityOf (c.fit, correlation.sign[(size_t) (c.lag + lagLimit)]);
+            (polarity[c.lag] < 0.0 ? inverting : keeping).push_back (c.lag);
+        }
     const auto& asGood = keeping.empty() ? inverting : keeping;
     const auto chosen = *std::min_element (asGood.begin(), asGood.end(), [] (int a, int b) { return std::abs (a) < std::abs (b); });
     auto fitting = keeping;
     fitting.insert (fitting.end(), inverting.begin(), inverting.end());
     estimate.confidence = confidenceOf (magnitude, lagLimit, chosen, fitting, asGood.size() > 1);
     estimate.samples = interpolatedPeak (correlation, chosen, lagLimit);
-    estimate.inverted = correlation.sign[(size_t) (chosen + lagLimit)] < 0.0;
+    estimate.inverted = polarity[chosen] < 0.0;
     estimate.polarityUncertain = ! keeping.empty() && ! inverting.empty();
     estimate.found = true;
     return estimate;
+}
+
+std::optional<size_t> onsetAfterSilence (const std::vector<double>& v, double peak, size_t minimumSilence)
+{
+    // A start rises from a fiftieth to a tenth of the peak within a few
+    // milliseconds (a 20 Hz sine takes under 40 samples at 48 kHz); a fade does not.
+    constexpr size_t steepestRise = 256;
+    if (! (peak > 0.0) || ! std::isfinite (peak))
+        return std::nullopt;
+    std::optional<size_t> stirring;
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        const auto level = std::abs (v[i]);
+        if (! stirring && level >= peak / 50.0)
+        {
+            if (i < minimumSilence)
+                return std::nullopt;
+            stirring = i;
+        }
+        if (level >= 0.1 * peak)
+            return i - *stirring <= steepestRise ? std::optional<size_t> (i) : std::nullopt;
+    }
+    return std::nullopt;
 }

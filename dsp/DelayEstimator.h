@@ -21,7 +21,29 @@ struct DelayEstimate
     // X inverted fits as well at other delays (a steady tone half a period
     // on): whether the device inverts cannot be told; taken as not inverting.
     bool polarityUncertain = false;
-    int maximumLag = 0;        // the search covered -maximumLag..maximumLag
+    int maximumLag = 0;        // the search covered minimumLag..maximumLag
+    int minimumLag = 0;
+    // How the delay was taken among aliases that fit as well.
+    enum class Choice
+    {
+        only,        // no alias fits as well
+        nearestZero, // the one nearest zero
+        onset,       // the one nearest where Y's material starts behind X's
+        bestFit      // one farther off, which fits clearly better
+    };
+    Choice choice = Choice::only;
+    std::optional<double> onsetLag; // Y's material starts this far behind X's, where both start from silence
+};
+
+// Where to look. A device that cannot answer before its input (a plug-in
+// whose latency is taken out, a round trip through an interface) gives
+// minimumLag a little below zero; the onsets of X's and Y's material, where
+// both start from silence, tell a tone's delay from its aliases.
+struct DelaySearch
+{
+    int maximumLag = 0;
+    std::optional<int> minimumLag;  // -maximumLag when empty
+    std::optional<double> onsetLag; // Y's onset behind X's, samples
 };
 
 // Delays below this confidence are reported as uncertain.
@@ -35,7 +57,16 @@ inline constexpr double lowDelayConfidence = 0.3;
 // is a function of X at each, on the loudest stretch of the excerpt with X
 // shifted band-limited to the best fraction; the best fit is taken, and of
 // delays that fit as well the one nearest zero.
+// Of delays that fit as well, those keeping the curve's polarity (its slope
+// through X = 0, not the overall correlation, which a folding curve turns
+// negative) come first, then the one nearest the onsets' difference, or zero.
+DelayEstimate estimateDelay (const std::vector<double>& x, const std::vector<double>& y, const DelaySearch&);
 DelayEstimate estimateDelay (const std::vector<double>& x, const std::vector<double>& y, int maximumLag);
+
+// Where material starts after silence: the first sample reaching a tenth of
+// the peak, after at least `minimumSilence` samples below a fiftieth of it
+// (-34 dB). Empty where the signal does not start from silence.
+std::optional<size_t> onsetAfterSilence (const std::vector<double>& v, double peak, size_t minimumSilence);
 
 // The rank correlation's peak alone, on Y's loudest `span` pairs, without
 // judging candidates by their fit: enough to tell a misaligned capture from an

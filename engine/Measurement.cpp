@@ -73,12 +73,38 @@ bool chooseWindow (const MeasureOptions& o, const CaptureSource& source, Window&
     return true;
 }
 
+// Where X's and Y's material start from silence at the window's start, the
+// difference: a tone's delay told from its aliases (Y silent while X plays a
+// tone is otherwise as well explained a period on). Peaks from the stretch
+// searched; the onsets are looked for within a few seconds of the start.
+std::optional<double> onsetDifference (const CaptureSource& source, Window w, const std::vector<double>& x, const std::vector<double>& y, int maximumLag)
+{
+    const auto length = std::min<juce::int64> (w.end - w.start, (juce::int64) x.size() + maximumLag);
+    std::vector<double> xStart ((size_t) length), yStart ((size_t) length);
+    source.readX (w.start, (int) length, xStart.data());
+    source.readY (w.start, (int) length, yStart.data());
+    auto peakOf = [] (const std::vector<double>& v)
+    {
+        double peak = 0.0;
+        for (const auto s : v)
+            peak = std::isfinite (s) ? std::max (peak, std::abs (s)) : peak;
+        return peak;
+    };
+    const auto silence = (size_t) std::max (64, maximumLag / 100); // 10 ms at the usual second's search
+    const auto xOnset = onsetAfterSilence (xStart, peakOf (x), silence);
+    const auto yOnset = onsetAfterSilence (yStart, peakOf (y), silence);
+    if (! xOnset || ! yOnset || std::abs ((double) *yOnset - (double) *xOnset) > maximumLag)
+        return std::nullopt;
+    return (double) *yOnset - (double) *xOnset;
+}
+
 // The loudest of a few stretches of X (a recording may open with silence),
 // long enough for every lag up to a second to keep most of its overlap; for
 // the command's stimulus, its noise burst, which no period makes ambiguous.
-DelayEstimate estimateCaptureDelay (const CaptureSource& source, Window w, const std::optional<StimulusPlacement>& stimulus)
+DelayEstimate estimateCaptureDelay (const CaptureSource& source, Window w, const std::optional<StimulusPlacement>& stimulus, std::optional<int> earliest)
 {
     const auto maximumLag = (int) std::ceil (source.sampleRate());
+    DelaySearch search { maximumLag, earliest, {} };
     if (stimulus)
         if (const auto* noise = stimulus->layout.find ("pink noise"))
         {
@@ -89,7 +115,7 @@ DelayEstimate estimateCaptureDelay (const CaptureSource& source, Window w, const
             std::vector<double> x ((size_t) range.getLength()), y ((size_t) range.getLength());
             source.readX (range.getStart(), (int) range.getLength(), x.data());
             source.readY (range.getStart(), (int) range.getLength(), y.data());
-            return estimateDelay (x, y, maximumLag);
+            return estimateDelay (x, y, search);
         }
     const auto span = w.end - w.start;
     const auto excerpt = std::min<juce::int64> (span, std::max<juce::int64> (1 << 18, 4 * (juce::int64) maximumLag));
@@ -112,9 +138,21 @@ DelayEstimate estimateCaptureDelay (const CaptureSource& source, Window w, const
     }
     source.readX (best, (int) excerpt, x.data());
     source.readY (best, (int) excerpt, y.data());
-    return estimateDelay (x, y, maximumLag);
+    search.onsetLag = onsetDifference (source, w, x, y, maximumLag);
+    return estimateDelay (x, y, search);
 }
 
+// A device played here cannot answer before its input: a plug-in once the
+// latency it reports is out (less, if it reports too much), a round trip
+// through an interface without a reference. A few samples of lead are allowed
+// for filters whose response peaks early.
+std::optional<int> earliestDelay (const MeasureOptions& o)
+{
+    constexpr int causalTolerance = 4;
+    if (o.rendered == nullptr || (o.rendered->capture && o.rendered->capture->referenceDelay))
+        return std::nullopt;
+    return -(o.rendered->capture ? 0 : o.rendered->reportedLatency) - causalTolerance;
+}
 
 // The pairs to fit: the newest `length` of the window aligned as a freeze
 // aligns them, or every pair of the window, streamed (and gathered into
@@ -272,7 +310,7 @@ DelayEstimate estimateDelayBetween (std::vector<double> x, std::vector<double> y
 {
     const auto source = CaptureSource::fromMemory (std::move (x), std::move (y), sampleRate, {});
     const Window whole { 0, source->length() };
-    return estimateCaptureDelay (*source, whole, locateStimulus (*source, whole.start, whole.end));
+    return estimateCaptureDelay (*source, whole, locateStimulus (*source, whole.start, whole.end), std::nullopt);
 }
 
 MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress)
@@ -304,7 +342,7 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
     if (o.autoLatency)
     {
         stage ("estimating the latency");
-        outcome.estimatedDelay = estimateCaptureDelay (*source, window, stimulus);
+        outcome.estimatedDelay = estimateCaptureDelay (*source, window, stimulus, earliestDelay (o));
         if (! outcome.estimatedDelay->found)
         {
             const auto searched = outcome.estimatedDelay->maximumLag;
@@ -392,7 +430,7 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
     if (! o.autoLatency && outcome.report.normalisedResidual > verdictLimits::doubtfulResidual)
     {
         stage ("looking for a misalignment");
-        context.misalignmentProbe = estimateCaptureDelay (*source, window, stimulus);
+        context.misalignmentProbe = estimateCaptureDelay (*source, window, stimulus, earliestDelay (o));
     }
     outcome.judgement = judgeMeasurement (outcome.report, context);
     outcome.ok = true;

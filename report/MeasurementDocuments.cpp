@@ -28,9 +28,36 @@ juce::String delayLine (const MeasureOutcome& outcome)
     auto line = fixed (d.samples, 3) + " samples (Y behind X), confidence " + fixed (d.confidence, 2);
     if (d.confidence < lowDelayConfidence && ! d.period)
         line << " (low)";
+    else if (d.period && d.choice != DelayEstimate::Choice::onset)
+        line << " within one period (which period cannot be told)";
     if (d.inverted)
         line << ", polarity inverted (Y falls as X rises)";
     return line;
+}
+
+juce::String aliasChoice (const DelayEstimate& d)
+{
+    switch (d.choice)
+    {
+        case DelayEstimate::Choice::onset:
+            return "took the one nearest the " + fixed (d.onsetLag.value_or (0.0), 0) + " samples between the starts of X's and Y's material";
+        case DelayEstimate::Choice::bestFit: return "took a farther one, which fits clearly better";
+        case DelayEstimate::Choice::nearestZero:
+        case DelayEstimate::Choice::only: break;
+    }
+    return "they cannot be told apart; took the one nearest zero";
+}
+
+juce::String choiceName (DelayEstimate::Choice c)
+{
+    switch (c)
+    {
+        case DelayEstimate::Choice::nearestZero: return "nearestZero";
+        case DelayEstimate::Choice::onset: return "onset";
+        case DelayEstimate::Choice::bestFit: return "bestFit";
+        case DelayEstimate::Choice::only: break;
+    }
+    return "only";
 }
 
 // The plug-in's latency parameters reach 512 samples in steps of 0.01;
@@ -154,8 +181,11 @@ juce::String reportAsText (const MeasureOptions& o, const MeasureOutcome& outcom
     {
         row ("estimated delay", delayLine (outcome));
         const auto& d = *outcome.estimatedDelay;
+        if (d.minimumLag > -d.maximumLag)
+            row ("", "searched " + juce::String (d.minimumLag) + " to " + juce::String (d.maximumLag)
+                         + " samples: a device played here cannot answer before its input");
         if (d.period)
-            row ("", "periodic material: delays " + fixed (*d.period, 2) + " samples apart fit as well and cannot be told apart; took the one nearest zero"
+            row ("", "periodic material: delays " + fixed (*d.period, 2) + " samples apart fit as well; " + aliasChoice (d)
                          + (d.curveDependsOnAlias ? ", though they give different curves" : ""));
         if (d.polarityUncertain)
             row ("", "X inverted fits as well at other delays (a steady tone): whether the device inverts cannot be told; taken as not inverting");
@@ -260,6 +290,9 @@ juce::String reportAsJson (const MeasureOptions& o, const MeasureOutcome& outcom
         object->setProperty ("delayConfidence", d->confidence);
         object->setProperty ("delayPeriodSamples", d->period ? juce::var (*d->period) : juce::var());
         object->setProperty ("delaySearchedSamples", d->maximumLag);
+        object->setProperty ("delaySearchedFromSamples", d->minimumLag);
+        object->setProperty ("delayChoice", choiceName (d->choice));
+        object->setProperty ("delayOnsetSamples", d->onsetLag ? juce::var (*d->onsetLag) : juce::var());
         object->setProperty ("delayInverted", d->inverted);
         object->setProperty ("delayPolarityUncertain", d->polarityUncertain);
         object->setProperty ("delayCurveDependsOnAlias", d->curveDependsOnAlias);

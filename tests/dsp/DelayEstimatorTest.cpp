@@ -111,23 +111,87 @@ TEST (DelayEstimator, findsDelaysOnBroadbandMaterial)
 // A steady tone fits as well one period further: the genuine alias nearest
 // zero is taken (the period need not be a whole number of samples), the
 // period is reported and, the curve being the same at every alias, nothing
-// depends on the choice but the polarity, which a tone cannot tell.
+// depends on the choice but the polarity, which a tone cannot tell. The
+// polarity kept is the curve's own through X = 0: a wave wrapper folds, so its
+// output correlates negatively with X as a whole, yet it rises there, and
+// half a period late with X inverted would measure it upside down.
 TEST (DelayEstimator, steadyToneTakesTheAliasNearestZero)
 {
     const auto x = test::makeSignal (test::Signal::sine, 1 << 17, 1); // 997 Hz at 48 kHz
     const auto period = 48000.0 / 997.0;
-    for (const auto delay : { 600.0, 20000.0 })
+    struct Case
     {
-        const auto y = delayedThrough (x, delay, [] (double v) { return std::tanh (2.0 * v); });
+        const char* name;
+        std::function<double (double)> curve;
+        double delay;
+    };
+    const auto soft = [] (double v) { return std::tanh (2.0 * v); };
+    const auto wrapper = [] (double v) { return std::sin (4.0 * v); };
+    for (const auto& c : { Case { "tanh", soft, 600.0 }, Case { "tanh", soft, 20000.0 }, Case { "wave wrapper", wrapper, 0.0 },
+                           Case { "wave wrapper", wrapper, 600.0 } })
+    {
+        const auto label = std::string (c.name) + ", delay " + std::to_string (c.delay);
+        const auto y = delayedThrough (x, c.delay, c.curve);
         const auto estimate = estimateDelay (x, y, 48000);
-        ASSERT_TRUE (estimate.found);
-        ASSERT_TRUE (estimate.period.has_value());
-        EXPECT_NEAR (*estimate.period, period, 0.1);
-        EXPECT_NEAR (estimate.samples, std::remainder (delay, period), 0.05) << delay;
-        EXPECT_FALSE (estimate.curveDependsOnAlias);
-        EXPECT_FALSE (estimate.inverted);
-        EXPECT_TRUE (estimate.polarityUncertain) << "inverted X fits as well half a period on";
+        ASSERT_TRUE (estimate.found) << label;
+        ASSERT_TRUE (estimate.period.has_value()) << label;
+        EXPECT_NEAR (*estimate.period, period, 0.1) << label;
+        EXPECT_NEAR (estimate.samples, std::remainder (c.delay, period), 0.05) << label;
+        EXPECT_EQ (estimate.choice, DelayEstimate::Choice::nearestZero) << label;
+        EXPECT_FALSE (estimate.curveDependsOnAlias) << label;
+        EXPECT_FALSE (estimate.inverted) << label;
+        EXPECT_TRUE (estimate.polarityUncertain) << label << ": inverted X fits as well half a period on";
+        const auto probe = probeDelay (x, y, 2048, 1 << 16);
+        EXPECT_NEAR (probe.samples, std::remainder (c.delay, period), 0.15) << label;
+        EXPECT_FALSE (probe.inverted) << label;
     }
+}
+
+// A device that cannot answer before its input is searched only at lags it
+// can have: a tone 30 samples late is not taken as 18 samples early, though
+// that alias is nearer zero, and broadband material that leads finds nothing.
+TEST (DelayEstimator, aCausalSearchTakesNoLead)
+{
+    const auto tone = test::makeSignal (test::Signal::sine, 1 << 17, 1);
+    const auto curve = [] (double v) { return std::tanh (2.0 * v); };
+    const auto period = 48000.0 / 997.0;
+    const auto free = estimateDelay (tone, delayedThrough (tone, 30.0, curve), 48000);
+    EXPECT_NEAR (free.samples, 30.0 - period, 0.05) << "without the bound, the alias nearest zero";
+    const auto causal = estimateDelay (tone, delayedThrough (tone, 30.0, curve), DelaySearch { 48000, -4, {} });
+    ASSERT_TRUE (causal.found);
+    EXPECT_NEAR (causal.samples, 30.0, 0.05);
+    EXPECT_EQ (causal.minimumLag, -4);
+
+    const auto noise = test::makeSignal (test::Signal::whiteNoise, 1 << 17, 4);
+    const auto leading = estimateDelay (noise, delayedThrough (noise, -300.0, curve), DelaySearch { 48000, -4, {} });
+    EXPECT_TRUE (! leading.found || leading.confidence < lowDelayConfidence) << leading.samples;
+    EXPECT_GE (leading.samples, -4.0);
+}
+
+// Y silent while X's tone already plays (a device 20000 samples late): the
+// onsets of the two tell the delay from its aliases, which fit the steady
+// part as well; a start that fades in, or material from the first sample,
+// gives no onset.
+TEST (DelayEstimator, onsetsTellAToneFromItsAliases)
+{
+    const auto tone = test::makeSignal (test::Signal::sine, 1 << 17, 1);
+    const auto x = withSilenceAround (tone, 24000, 30000);
+    const auto y = delayedThrough (x, 20000.0, [] (double v) { return std::tanh (2.0 * v); });
+    const auto xOnset = onsetAfterSilence (x, 1.0, 480), yOnset = onsetAfterSilence (y, std::tanh (2.0), 480);
+    ASSERT_TRUE (xOnset && yOnset);
+    const auto onsetLag = (double) *yOnset - (double) *xOnset;
+    EXPECT_NEAR (onsetLag, 20000.0, 3.0);
+    const auto estimate = estimateDelay (x, y, DelaySearch { 48000, {}, onsetLag });
+    ASSERT_TRUE (estimate.found);
+    EXPECT_NEAR (estimate.samples, 20000.0, 0.05);
+    EXPECT_EQ (estimate.choice, DelayEstimate::Choice::onset);
+    EXPECT_LT (estimate.unexplained, 1.0e-3);
+
+    std::vector<double> fading (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        fading[i] = x[i] * std::clamp (((double) i - 24000.0) / 40000.0, 0.0, 1.0);
+    EXPECT_FALSE (onsetAfterSilence (fading, 1.0, 480).has_value()) << "a fade-in is no onset";
+    EXPECT_FALSE (onsetAfterSilence (tone, 1.0, 480).has_value()) << "no silence before it";
 }
 
 // A level sweep is ambiguous in a way that matters: delays a period apart fit
@@ -240,4 +304,28 @@ TEST (DelayEstimator, probeTellsAMisalignmentFromNone)
     EXPECT_TRUE (! unrelated.found || unrelated.confidence < lowDelayConfidence);
     EXPECT_FALSE (probeDelay (noise, std::vector<double> (capture, 0.0), 2048, span).found);
     EXPECT_EQ (probeDelay (noise, noise, 48000, span).maximumLag, (int) span / 2) << "clipped to half the stretch";
+}
+
+// A tone from the first sample through a device that settles (an asymmetric
+// curve, then a DC blocker that takes a while to remove the offset it
+// makes): Y's loudest stretch holds the settling, and lags far off, which
+// pair none of it with X, must not win for what they cannot see. Every lag
+// is judged on the same pairs, so the delay stays within a period of zero.
+TEST (DelayEstimator, aSettlingDeviceIsJudgedOnTheSamePairsAtEveryLag)
+{
+    const auto x = test::makeSignal (test::Signal::sine, 1 << 18, 1);
+    const auto pole = std::exp (-2.0 * pi * 3.0 / 48000.0); // a 3 Hz DC blocker
+    std::vector<double> y (x.size());
+    double previousIn = 0.0, previousOut = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto shaped = std::tanh (2.0 * x[i] + 0.5) - std::tanh (0.5);
+        previousOut = shaped - previousIn + pole * previousOut;
+        previousIn = shaped;
+        y[i] = previousOut;
+    }
+    const auto estimate = estimateDelay (x, y, 48000);
+    ASSERT_TRUE (estimate.found);
+    EXPECT_LT (std::abs (estimate.samples), 48000.0 / 997.0) << "took " << estimate.samples << ", period " << estimate.period.value_or (0.0);
+    EXPECT_NE (estimate.choice, DelayEstimate::Choice::bestFit);
 }

@@ -170,6 +170,15 @@ refusals=(
   "2|--plugin foldover_1213.so:foldover --sweep Drive=0:1:3 --set Drive=0.5|--set and --sweep both set Drive"
   "2|--plugin foldover_1213.so:foldover --sweep Drive=0:1:3 -o fold.tfunc|put {index} or {Drive} in it"
   "2|--plugin foldover_1213.so:foldover --sweep Drive=0:1:40 --sweep Skew=0:1:40|more than 1000"
+  "1|--plugin foldover_1213.so:foldover --set Drive=abc|\"Drive\" takes a number from 0 to 1, not 'abc'"
+  "1|--plugin foldover_1213.so:foldover --set Drive=inf|\"Drive\" takes a number from 0 to 1, not 'inf'"
+  "2|--plugin foldover_1213.so:foldover --set Drive=|--set takes NAME=VALUE"
+  "2|--plugin foldover_1213.so:foldover --set Drive=0.5 --set Drive=0.7|--set names Drive twice"
+  "2|--plugin foldover_1213.so:foldover --sweep Drive=1:2:4294967298|--sweep takes NAME=FROM:TO:STEPS with 2 to 1000 steps"
+  "2|--plugin foldover_1213.so:foldover --sweep Drive=e:.:3|--sweep takes NAME=FROM:TO:STEPS"
+  "2|--plugin foldover_1213.so:foldover --sweep Drive=-:+:2|--sweep takes NAME=FROM:TO:STEPS"
+  "2|--plugin foldover_1213.so:foldover --sweep level=-200:0:3|--sweep level takes peaks from -120 to 24 dBFS"
+  "2|--plugin foldover_1213.so:foldover --sweep Drive=1:1.0000001:3 -o $out/f-{Drive}.tfunc|points 1 and 2 of the sweep would both write"
 )
 for c in "${refusals[@]}"; do
   IFS='|' read -r expected arguments reason <<< "$c"

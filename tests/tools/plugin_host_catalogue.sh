@@ -13,18 +13,21 @@ export LV2_PATH="$lv2"
 fail() { echo "$1"; exit 1; }
 
 listed="$("$host" list 2>/dev/null)"
-for expected in $'LV2\tTest false latency\turn:sonderlith:test:false-latency' \
+for expected in $'LV2\tSonderlith test false latency\turn:sonderlith:test:false-latency' \
                 $'LADSPA\tFoldover distortion\tfoldover_1213.so:foldover' \
-                $'LV2\tTest generator\turn:sonderlith:test:generator\tSonderlith tests\t0\t1'; do
+                $'LV2\tSonderlith test generator\turn:sonderlith:test:generator\tSonderlith tests\t0\t1'; do
   grep -qF "$expected" <<< "$listed" || fail "not listed: $expected"
 done
+# Our own devices are named so no installed package shares their names.
 # An LV2 plug-in is listed by its URI, and the same plug-in is found by its bundle's path.
 grep -qP '^LV2\tWave shaper\t\S+/shaper\tSteve Harris\t1\t1$' <<< "$listed" || fail "not listed: the LV2 Wave shaper by its URI"
 [ -z "$("$host" list ladspa 2>/dev/null | grep -v '^LADSPA')" ] || fail "list ladspa lists other formats"
 
-for id in urn:sonderlith:test:false-latency "Test false latency" /usr/lib/ladspa/foldover_1213.so:foldover foldover_1213.so:foldover; do
+for id in urn:sonderlith:test:false-latency "Sonderlith test false latency" /usr/lib/ladspa/foldover_1213.so:foldover foldover_1213.so:foldover; do
   "$host" parameters "$id" 2>/dev/null | grep -q '^plugin' || fail "not found by '$id'"
 done
+# LADSPA_PATH adds folders to the standard ones; it does not replace them.
+LADSPA_PATH="$lv2" "$host" parameters foldover_1213.so:foldover 2>/dev/null | grep -q '^plugin' || fail "LADSPA_PATH hides the standard folders"
 "$host" parameters /usr/lib/lv2/shaper-swh.lv2 2>/dev/null | grep -qP '^parameter\tWaveshape\t\S+\t-10\t10\t0\t0$' \
   || fail "the Wave shaper's parameter is not listed with its range"
 
@@ -35,8 +38,8 @@ status=0
 err="$("$host" parameters "$lv2/sonderlith-test-devices.lv2" 2>&1 >/dev/null)" || status=$?
 [ "$status" = 1 ] && grep -q '^refused: 6 plug-ins match' <<< "$err" || fail "a bundle of several plug-ins is not refused with them: $err"
 status=0
-err="$("$host" parameters "Test " 2>&1 >/dev/null)" || status=$?
-[ "$status" = 1 ] && grep -q '^refused: 6 plug-ins match "Test "; name one of them:' <<< "$err" && grep -q 'urn:sonderlith:test:hangs' <<< "$err" \
+err="$("$host" parameters "Sonderlith test " 2>&1 >/dev/null)" || status=$?
+[ "$status" = 1 ] && grep -q '^refused: 6 plug-ins match "Sonderlith test "; name one of them:' <<< "$err" && grep -q 'urn:sonderlith:test:hangs' <<< "$err" \
   || fail "an ambiguous name does not list the candidates: $err"
 # The command's view of it.
 "$command" plugins --format ladspa --json 2>/dev/null | /usr/bin/python3 -c '

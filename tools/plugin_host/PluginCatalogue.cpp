@@ -1,5 +1,7 @@
 #include "tools/plugin_host/PluginCatalogue.h"
 
+#include "tools/plugin_host/ManifestReader.h"
+
 #include <ladspa.h>
 
 namespace plugincatalogue
@@ -8,11 +10,14 @@ namespace
 {
 juce::String formatKey (const juce::String& formatName) { return formatName.toLowerCase(); }
 
+// LADSPA's own folders. JUCE gives LADSPA_PATH instead of them when it is set.
+constexpr auto standardLadspaFolders = "/usr/lib/ladspa;/usr/local/lib/ladspa;~/.ladspa";
+
 // The environment's folders first, then the format's own.
 juce::FileSearchPath foldersFor (juce::AudioPluginFormat& format, const char* variable)
 {
     juce::FileSearchPath path (juce::SystemStats::getEnvironmentVariable (variable, {}).replace (":", ";"));
-    const auto standard = format.getDefaultLocationsToSearch();
+    const auto standard = juce::String (variable) == "LADSPA_PATH" ? juce::FileSearchPath (standardLadspaFolders) : format.getDefaultLocationsToSearch();
     for (int i = 0; i < standard.getNumPaths(); ++i)
         path.addIfNotAlreadyThere (standard[i]);
     return path;
@@ -51,13 +56,7 @@ juce::StringArray candidatesIn (juce::AudioPluginFormat& format, const juce::Str
 // The URIs an LV2 bundle's manifest declares as plug-ins.
 juce::StringArray manifestUris (const juce::File& bundle)
 {
-    juce::StringArray uris;
-    juce::StringArray lines;
-    lines.addLines (bundle.getChildFile ("manifest.ttl").loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains ("a lv2:Plugin") && line.trimStart().startsWithChar ('<'))
-            uris.add (line.fromFirstOccurrenceOf ("<", false, false).upToFirstOccurrenceOf (">", false, false));
-    return uris;
+    return lv2PluginUris (bundle.getChildFile ("manifest.ttl").loadFileAsString());
 }
 } // namespace
 

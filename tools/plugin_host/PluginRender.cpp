@@ -54,10 +54,17 @@ juce::String setOne (Parameter& p, const juce::String& value, bool normalised)
         if (*wanted < a - slack || *wanted > b + slack)
             return name + " ranges from " + p.getText (0.0f, 64) + " to " + p.getText (1.0f, 64) + ": " + value + " is out of range";
     }
+    // A parameter that prints numbers takes only numbers: a plug-in reads
+    // "abc" as 0 and "inf" as its top. One that prints words (a choice) must
+    // read back the word it was given.
+    if (! wanted && lowest && highest)
+        return name + " takes a number from " + p.getText (0.0f, 64) + " to " + p.getText (1.0f, 64) + ", not '" + value + "'";
     const auto normalisedValue = p.getValueForText (value);
     if (! std::isfinite (normalisedValue))
         return name + " does not take '" + value + "'";
     p.setValue (juce::jlimit (0.0f, 1.0f, normalisedValue));
+    if (! wanted && ! p.getText (p.getValue(), 64).trim().equalsIgnoreCase (value.trim()))
+        return name + " does not take '" + value + "': it reads " + p.getText (p.getValue(), 64);
     if (const auto taken = leadingNumber (p.getText (p.getValue(), 64)); wanted && taken && lowest && highest
                                                                          && std::abs (*taken - *wanted) > 0.01 * std::max (1.0, std::abs (*highest - *lowest)))
         return name + " did not take " + value + ": it reads " + p.getText (p.getValue(), 64);

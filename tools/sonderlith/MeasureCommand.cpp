@@ -49,13 +49,14 @@ void addOptions (CLI::App& c, MeasureRequest& r)
         ->type_name ("ID");
     c.add_option ("--set", r.sets, "with --plugin: a parameter, by name or identifier, in the plug-in's units or as its text (\"12 dB\"); repeat for more")
         ->type_name ("NAME=VALUE")
-        ->check ([] (const std::string& v) { return v.find ('=') == std::string::npos || v.front() == '=' ? "--set takes NAME=VALUE, not '" + v + "'" : std::string(); });
+        ->check ([] (const std::string& v)
+                { return v.find ('=') == std::string::npos || v.front() == '=' || v.back() == '=' ? "--set takes NAME=VALUE, not '" + v + "'" : std::string(); });
     c.add_option ("--sweep", r.sweeps, "with --plugin: one measurement a point from FROM to TO in STEPS (a parameter, or level in dBFS); "
                                         "several make a grid; -o then takes a pattern with {index} or {NAME}")
         ->type_name ("NAME=FROM:TO:STEPS");
     once (c.add_flag ("--normalised", r.play.normalised, "with --set and --sweep: values are normalised, 0 to 1"));
     once (c.add_option ("--signal", r.signal, "with --plugin: stimulus (default), sine (997 Hz), noise (uniform white) or an audio file"))->type_name ("SIGNAL");
-    once (c.add_option ("--level", r.play.signal.levelDbfs, "with --plugin: the signal's peak, dBFS (default 0)"))->check (numberIn (-120.0, 24.0))->type_name ("DBFS");
+    once (c.add_option ("--level", r.play.signal.levelDbfs, "with --plugin: the signal's peak, dBFS (default 0)"))->check (numberIn (quietestLevelDbfs, loudestLevelDbfs))->type_name ("DBFS");
     once (c.add_option ("--rate", r.play.signal.sampleRate, "with --plugin: sample rate, Hz (default 48000; a file plays at its own)"))
         ->check (numberIn (8000.0, 384000.0))
         ->type_name ("R");
@@ -118,6 +119,8 @@ juce::String completeSweep (CLI::App& c, MeasureRequest& r)
         for (const auto& a : r.axes)
             if (! preset.contains ("{" + a.name + "}"))
                 return "with --sweep, -o names a file for each point: put {index} or {" + a.name + "} in it";
+    if (! r.axes.empty() && preset.isNotEmpty())
+        return sweepFileCollision (fileArgument (r.fit.presetFile), r.axes);
     return {};
 }
 
@@ -147,7 +150,11 @@ juce::String completePlugin (CLI::App& c, MeasureRequest& r)
     for (const auto& set : r.sets)
     {
         const auto text = juce::String::fromUTF8 (set.c_str());
-        r.play.parameters.emplace_back (text.upToFirstOccurrenceOf ("=", false, false).trim(), text.fromFirstOccurrenceOf ("=", false, false).trim());
+        const auto name = text.upToFirstOccurrenceOf ("=", false, false).trim();
+        for (const auto& [earlier, value] : r.play.parameters)
+            if (earlier == name)
+                return "--set names " + name + " twice: give it once";
+        r.play.parameters.emplace_back (name, text.fromFirstOccurrenceOf ("=", false, false).trim());
     }
     r.options.autoLatency = true;
     return completeSweep (c, r);

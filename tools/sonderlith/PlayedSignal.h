@@ -23,5 +23,6 @@ struct PlayedSignal
 };
 
 inline constexpr double longestPlayedSeconds = 600.0; // held in memory whole
+inline constexpr double quietestLevelDbfs = -120.0, loudestLevelDbfs = 24.0; // the signal's peak
 
 PlayedSignal makePlayedSignal (const SignalSettings&);

@@ -3,6 +3,8 @@
 #include "tools/sonderlith/Subcommands.h"
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -16,21 +18,29 @@ std::optional<SweepAxis> parseSweepAxis (const juce::String& text, juce::String&
     const auto name = text.upToFirstOccurrenceOf ("=", false, false).trim();
     juce::StringArray parts;
     parts.addTokens (text.fromFirstOccurrenceOf ("=", false, false), ":", {});
+    // The whole text a number, as the options' own checks take them: "e" or "-" is none.
     auto number = [] (const juce::String& t) -> std::optional<double>
     {
-        const auto s = t.trim();
-        if (s.isEmpty() || ! s.containsOnly ("+-0123456789.eE") || ! std::isfinite (s.getDoubleValue()))
+        double v = 0.0;
+        if (! CLI::detail::lexical_cast (t.trim().toStdString(), v) || ! std::isfinite (v))
             return std::nullopt;
-        return s.getDoubleValue();
+        return v;
     };
     const auto from = number (parts[0]), to = number (parts[1]);
-    const auto steps = parts[2].trim().containsOnly ("0123456789") && parts[2].isNotEmpty() ? parts[2].getIntValue() : 0;
-    if (name.isEmpty() || ! text.containsChar ('=') || parts.size() != 3 || ! from || ! to || steps < 2 || steps > mostSweepPoints)
+    std::int64_t steps = 0;
+    const auto stepsRead = CLI::detail::lexical_cast (parts[2].trim().toStdString(), steps);
+    if (name.isEmpty() || ! text.containsChar ('=') || parts.size() != 3 || ! from || ! to || ! stepsRead || steps < 2 || steps > mostSweepPoints)
     {
         error = "--sweep takes NAME=FROM:TO:STEPS with 2 to " + juce::String (mostSweepPoints) + " steps, not '" + text + "'";
         return std::nullopt;
     }
-    return SweepAxis { name, *from, *to, steps };
+    if (name == "level" && (std::min (*from, *to) < quietestLevelDbfs || std::max (*from, *to) > loudestLevelDbfs))
+    {
+        error = "--sweep level takes peaks from " + juce::String (quietestLevelDbfs, 0) + " to " + juce::String (loudestLevelDbfs, 0) + " dBFS, as --level does, not '"
+                + text + "'";
+        return std::nullopt;
+    }
+    return SweepAxis { name, *from, *to, (int) steps };
 }
 
 std::vector<std::vector<std::pair<juce::String, double>>> sweepGrid (const std::vector<SweepAxis>& axes)
@@ -123,8 +133,23 @@ Sweep runSweep (const PluginPlay& play, const MeasureOptions& options, const std
 
 juce::File sweepPointFile (const juce::File& pattern, const SweepPoint& point, int points)
 {
-    auto name = pattern.getFileName().replace ("{index}", juce::String (point.index).paddedLeft ('0', juce::String (points).length()));
+    auto path = pattern.getFullPathName().replace ("{index}", juce::String (point.index).paddedLeft ('0', juce::String (points).length()));
     for (const auto& [swept, value] : point.values)
-        name = name.replace ("{" + swept + "}", valueText (value));
-    return pattern.getSiblingFile (name);
+        path = path.replace ("{" + swept + "}", valueText (value));
+    return juce::File (path);
+}
+
+juce::String sweepFileCollision (const juce::File& pattern, const std::vector<SweepAxis>& axes)
+{
+    const auto grid = sweepGrid (axes);
+    std::map<juce::String, int> firstPointOf;
+    for (size_t i = 0; i < grid.size(); ++i)
+    {
+        const SweepPoint point { (int) i + 1, grid[i], std::nullopt, nullptr, 0, {} };
+        const auto file = sweepPointFile (pattern, point, (int) grid.size()).getFullPathName();
+        if (const auto [at, fresh] = firstPointOf.emplace (file, point.index); ! fresh)
+            return "points " + juce::String (at->second) + " and " + juce::String (point.index) + " of the sweep would both write " + file
+                   + ": their values print alike; put {index} in -o or sweep values further apart";
+    }
+    return {};
 }

@@ -27,5 +27,9 @@ std::vector<std::vector<std::pair<juce::String, double>>> sweepGrid (const std::
 // others go on. `progress` hears of each point as it is done, from any thread.
 Sweep runSweep (const PluginPlay&, const MeasureOptions&, const std::vector<SweepAxis>&, const std::function<void (const SweepPoint&, int done)>& progress);
 
-// A file name for a point: {index} and {NAME} of each swept name replaced.
+// A file for a point: {index} and {NAME} of each swept name replaced, in
+// folder names too.
 juce::File sweepPointFile (const juce::File& pattern, const SweepPoint&, int points);
+
+// Why two points would write one file (values that print alike), or nothing.
+juce::String sweepFileCollision (const juce::File& pattern, const std::vector<SweepAxis>&);

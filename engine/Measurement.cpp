@@ -142,6 +142,40 @@ DelayEstimate estimateCaptureDelay (const CaptureSource& source, Window w, const
     return estimateDelay (x, y, search);
 }
 
+// Why no delay could be found when one signal carries nothing to find it by:
+// silent, constant, or not a number throughout. Empty when both vary.
+juce::String flatSignal (const CaptureSource& source, Window w)
+{
+    constexpr int block = 65536;
+    std::vector<double> samples (block);
+    auto describe = [&] (bool isX) -> juce::String
+    {
+        double lowest = HUGE_VAL, highest = -HUGE_VAL;
+        for (auto at = w.start; at < w.end; at += block)
+        {
+            const auto count = (int) std::min<juce::int64> (block, w.end - at);
+            isX ? source.readX (at, count, samples.data()) : source.readY (at, count, samples.data());
+            for (int i = 0; i < count; ++i)
+                if (std::isfinite (samples[(size_t) i]))
+                {
+                    lowest = std::min (lowest, samples[(size_t) i]);
+                    highest = std::max (highest, samples[(size_t) i]);
+                }
+            if (highest > lowest)
+                return {};
+        }
+        const auto name = isX ? "input (X)" : "output (Y)";
+        if (lowest > highest)
+            return "No usable signal at the device " + juce::String (name) + ": every sample is not a number (NaN or infinite)";
+        if (highest == 0.0)
+            return "No signal at the device " + juce::String (name) + ": it is silent throughout";
+        return "The device " + juce::String (name) + " is constant at " + juce::String (highest) + " throughout: "
+               + (isX ? "nothing was played into it" : "its output does not follow its input");
+    };
+    const auto y = describe (false);
+    return y.isNotEmpty() ? y : describe (true);
+}
+
 // A device played here cannot answer before its input: a plug-in once the
 // latency it reports is out (less, if it reports too much), a round trip
 // through an interface without a reference. A few samples of lead are allowed
@@ -345,6 +379,8 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
         outcome.estimatedDelay = estimateCaptureDelay (*source, window, stimulus, earliestDelay (o));
         if (! outcome.estimatedDelay->found)
         {
+            if (outcome.error = flatSignal (*source, window); outcome.error.isNotEmpty())
+                return outcome;
             const auto searched = outcome.estimatedDelay->maximumLag;
             outcome.error = "Could not estimate the latency: no clear correlation between X and Y within " + juce::String (searched)
                             + " samples either way (" + juce::String ((double) searched / outcome.sampleRate, 3)
@@ -423,6 +459,7 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
     context.estimatedDelay = outcome.estimatedDelay;
     context.stimulusSpread = outcome.stimulus ? std::optional<double> (outcome.stimulus->spread) : std::nullopt;
     context.pluginEstimator = o.algorithm != MeasureAlgorithm::automatic;
+    context.outputPeak = peaks.y;
     if (o.rendered && ! o.rendered->capture)
         context.reportedLatency = o.rendered->reportedLatency;
     if (o.rendered)

@@ -26,6 +26,8 @@ struct Remedy
 Remedy remedyForPoorFit (const VerdictContext& c)
 {
     const auto plugin = c.terms == VerdictTerms::plugin;
+    if (c.outputPeak && *c.outputPeak > verdictLimits::blownUpPeak)
+        return {}; // no alignment mends an output that blew up
     if (const auto& probe = c.misalignmentProbe; probe && probe->found && std::abs (probe->samples) >= 0.5 && probe->confidence >= lowDelayConfidence)
         return { "; Y lags X by about " + juce::String (probe->samples, 1) + " samples? try " + (plugin ? "Detect latency" : "--auto-latency"),
                  plugin ? "misaligned? try Detect latency" : "misaligned? try --auto-latency" };
@@ -52,6 +54,11 @@ Judgement judgeMeasurement (const MeasurementReport& r, const VerdictContext& c)
         j.briefs.add (brief);
     };
     const auto remedy = remedyForPoorFit (c);
+
+    if (c.outputPeak && *c.outputPeak > blownUpPeak)
+        flag (Verdict::failed, "Y peaks at +" + juce::String (20.0 * std::log10 (*c.outputPeak), 0)
+                                   + " dBFS: the device's output blew up (an unstable filter or feedback), so what it did is no curve",
+              "the output blew up");
 
     if (r.curveVariation < failedCurveVariation)
         flag (Verdict::failed, "Y does not follow X: the curve is flat (its variation is " + juce::String (r.curveVariation * 100.0, 3)

@@ -31,6 +31,7 @@ inline constexpr double failedCurveVariation = 1.0e-3; // the curve's variation 
 inline constexpr double doubtfulInputPeak = 0.25;       // X's peak, full scale (-12 dBFS), where the caller gives it
 inline constexpr double latencyMismatch = 0.5;          // samples between the latency a device reports and its delay
 inline constexpr double clippingPeakDbfs = -0.1;       // a captured channel this loud has reached the converter's full scale
+inline constexpr double blownUpPeak = 100.0;            // Y's peak, full scale (+40 dBFS): no device's level, an unstable one's
 } // namespace verdictLimits
 
 struct Judgement
@@ -55,6 +56,7 @@ struct VerdictContext
     std::optional<double> stimulusSpread;           // with the command's stimulus
     bool pluginEstimator = false;                   // "mean" or "odr", made for a plug-in's sine sweeps
     std::optional<double> inputPeak;                // X's peak in full-scale units, where the level is the user's to change
+    std::optional<double> outputPeak;               // Y's peak in full-scale units
     std::optional<int> reportedLatency;             // the device's own, taken out before `estimatedDelay` was searched
     std::optional<CaptureConditions> capture;       // a take through an audio interface
     VerdictTerms terms = VerdictTerms::command;

@@ -156,3 +156,70 @@ TEST (Measure, aTakesDropoutsAndClippingMakeItDoubtful)
             EXPECT_TRUE (outcome.judgement.reasons.joinIntoString ("\n").contains (c.reason)) << c.what << ": " << outcome.judgement.reasons.joinIntoString ("; ");
     }
 }
+
+// A plug-in played here whose output carries nothing to align (silent,
+// constant, not a number) or blew up is named for what it did, not for a
+// delay that could not be found or a misalignment.
+TEST (Measure, anOutputThatDidNothingOrBlewUpIsNamed)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<double (double, int)> device;
+        bool measured;
+        const char* message;
+        const char* notSaid;
+    };
+    const std::vector<Case> cases {
+        { "silent", [] (double, int) { return 0.0; }, false, "No signal at the device output (Y): it is silent throughout", "" },
+        { "constant", [] (double, int) { return 0.25; }, false, "The device output (Y) is constant at 0.25 throughout", "" },
+        { "not a number", [] (double, int) { return std::nan (""); }, false, "every sample is not a number", "" },
+        { "blown up", [] (double x, int i) { return std::tanh (2.0 * x) + 1.0e-3 * x * std::exp (i / 3500.0); }, true, "dBFS: the device's output blew up", "try" },
+    };
+    for (const auto& c : cases)
+    {
+        auto device = std::make_shared<RenderedDevice>();
+        juce::Random random (3);
+        for (int i = 0; i < 96000; ++i)
+        {
+            device->x.push_back (2.0 * random.nextDouble() - 1.0);
+            device->y.push_back (c.device (device->x.back(), i));
+        }
+        MeasureOptions o;
+        o.rendered = device;
+        o.autoLatency = true;
+        const auto outcome = measure (o);
+        const auto said = outcome.error + outcome.judgement.reasons.joinIntoString ("\n");
+        EXPECT_EQ (outcome.ok, c.measured) << c.what << ": " << said;
+        EXPECT_TRUE (said.contains (c.message)) << c.what << ": " << said;
+        if (*c.notSaid != '\0')
+            EXPECT_FALSE (said.contains (c.notSaid)) << c.what << ": " << said;
+        if (c.measured)
+            EXPECT_EQ (outcome.judgement.verdict, Verdict::failed) << c.what;
+    }
+}
+
+// Y silent while X's tone already plays, a device 20000 samples late (a
+// take through an interface): the starts of X's and Y's material tell the
+// delay from the tone's aliases, and the curve is good.
+TEST (Measure, aLateDeviceOnAToneIsAlignedByTheOnsets)
+{
+    auto device = std::make_shared<RenderedDevice>();
+    device->capture = CaptureConditions {};
+    device->capture->returnPeakDbfs = -1.0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto tone = [] (int n) { return n < 24000 ? 0.0 : 0.9 * std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * n / 48000.0); };
+        device->x.push_back (tone (i));
+        device->y.push_back (std::tanh (2.0 * tone (i - 20000)));
+    }
+    MeasureOptions o;
+    o.rendered = device;
+    o.autoLatency = true;
+    const auto outcome = measure (o);
+    ASSERT_TRUE (outcome.ok) << outcome.error;
+    ASSERT_TRUE (outcome.estimatedDelay.has_value());
+    EXPECT_NEAR (outcome.estimatedDelay->samples, 20000.0, 0.05);
+    EXPECT_EQ (outcome.estimatedDelay->choice, DelayEstimate::Choice::onset);
+    EXPECT_EQ (outcome.judgement.verdict, Verdict::good) << outcome.judgement.reasons.joinIntoString ("; ");
+}

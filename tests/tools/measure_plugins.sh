@@ -104,6 +104,47 @@ grep -q '^verdict *doubtful' "$out/false.txt" && grep -q 'reports a latency of 1
   || fail "a false latency is not reported: $(cat "$out/false.txt")"
 valid_json "$out/false.json" || fail "false latency: the JSON report does not match the schema"
 
+# A plug-in that prints megabytes on both outputs, some of it like the
+# helper's answers, while it delays by the latency it reports: the latency
+# and the setting come through, and the delay beyond it is none.
+"$command" measure --plugin urn:sonderlith:test:chatty --signal noise --seconds 3 --set Gain=0.5 --json "$out/chatty.json" > "$out/chatty.txt" 2>&1 \
+  || fail "chatty: exit $?: $(head -c 2000 "$out/chatty.txt")"
+"$python" - "$out/chatty.json" <<'PY' || fail "a chatty plug-in's answers were lost or forged"
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert r["device"]["reportedLatencySamples"] == 64, r["device"]
+[gain] = r["device"]["parameters"]
+assert gain["name"] == "Gain" and float(gain["value"].split()[0]) == 0.5, gain
+assert abs(r["estimatedDelaySamples"]) < 0.01 and r["verdict"] == "good", (r["estimatedDelaySamples"], r["verdict"], r["verdictReasons"])
+PY
+
+# Told to stop while a plug-in plays (Ctrl+C, SIGTERM): the helper goes
+# too, at once, and so does every temporary file of the run; a helper that
+# crashes leaves none either.
+mkdir -p "$out/tmp"
+"$python" - "$command" "$out/tmp" <<'PY' || fail "a stopped measurement left something behind"
+import os, signal, subprocess, sys, time
+command, tmp = sys.argv[1], sys.argv[2]
+env = dict(os.environ, TMPDIR=tmp)
+def helpers():
+    return subprocess.run(["pgrep", "-f", "sonderlith-plugin-host render urn:sonderlith:test:hangs"], capture_output=True).stdout.split()
+for sig in (signal.SIGINT, signal.SIGTERM):
+    p = subprocess.Popen([command, "measure", "--plugin", "urn:sonderlith:test:hangs", "--timeout", "120"], env=env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    deadline = time.time() + 60
+    while not helpers() and time.time() < deadline:
+        time.sleep(0.2)
+    assert helpers(), "the helper never started"
+    p.send_signal(sig)
+    code = p.wait(timeout=20)
+    assert code == 128 + sig, (sig, code, p.stderr.read()[:500])
+    time.sleep(0.5)
+    assert not helpers(), "the helper was left running after signal %d" % sig
+subprocess.run([command, "measure", "--plugin", "urn:sonderlith:test:crashes"], env=env, capture_output=True)
+left = os.listdir(tmp)
+assert not left, "left in TMPDIR: %s" % left
+PY
+
 # A sweep: a preset, a row, a CSV column and a JSON point a value, and a family picture.
 status=0
 "$command" measure --plugin foldover_1213.so:foldover --sweep Drive=0:1:5 -o "$out/fold-{Drive}.tfunc" --json "$out/sweep.json" \
@@ -162,7 +203,7 @@ refusals=(
   "1|--plugin foldover_1213.so:foldover --normalised --set Drive=1.5|\"Drive\" takes a normalised value from 0 to 1"
   "1|--plugin foldover_1213.so:foldover --channel 2|there is no channel 2"
   "1|--plugin no-such-plug-in|no installed plug-in matches \"no-such-plug-in\""
-  "1|--plugin sonderlith:test:|6 plug-ins match \"sonderlith:test:\"; name one of them:"
+  "1|--plugin sonderlith:test:|7 plug-ins match \"sonderlith:test:\"; name one of them:"
   "2|--plugin foldover_1213.so:foldover --delay 3|--delay does not go with --plugin"
   "2|--demo tanh --level -6|--level goes with --plugin"
   "2|--plugin foldover_1213.so:foldover --set Drive|--set takes NAME=VALUE"

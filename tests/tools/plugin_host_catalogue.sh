@@ -32,14 +32,14 @@ LADSPA_PATH="$lv2" "$host" parameters foldover_1213.so:foldover 2>/dev/null | gr
   || fail "the Wave shaper's parameter is not listed with its range"
 
 status=0
-err="$("$host" parameters "no such plug-in" 2>&1 >/dev/null)" || status=$?
+err="$("$host" parameters "no such plug-in" 2>/dev/null)" || status=$?
 [ "$status" = 1 ] && grep -q '^refused: no installed plug-in matches "no such plug-in"' <<< "$err" || fail "an unknown name is not refused: $err"
 status=0
-err="$("$host" parameters "$lv2/sonderlith-test-devices.lv2" 2>&1 >/dev/null)" || status=$?
-[ "$status" = 1 ] && grep -q '^refused: 6 plug-ins match' <<< "$err" || fail "a bundle of several plug-ins is not refused with them: $err"
+err="$("$host" parameters "$lv2/sonderlith-test-devices.lv2" 2>/dev/null)" || status=$?
+[ "$status" = 1 ] && grep -q '^refused: 7 plug-ins match' <<< "$err" || fail "a bundle of several plug-ins is not refused with them: $err"
 status=0
-err="$("$host" parameters "Sonderlith test " 2>&1 >/dev/null)" || status=$?
-[ "$status" = 1 ] && grep -q '^refused: 6 plug-ins match "Sonderlith test "; name one of them:' <<< "$err" && grep -q 'urn:sonderlith:test:hangs' <<< "$err" \
+err="$("$host" parameters "Sonderlith test " 2>/dev/null)" || status=$?
+[ "$status" = 1 ] && grep -q '^refused: 7 plug-ins match "Sonderlith test "; name one of them:' <<< "$err" && grep -q 'urn:sonderlith:test:hangs' <<< "$err" \
   || fail "an ambiguous name does not list the candidates: $err"
 # The command's view of it.
 "$command" plugins --format ladspa --json 2>/dev/null | /usr/bin/python3 -c '
@@ -55,6 +55,13 @@ assert [(q["name"], q["minimum"], q["maximum"]) for q in p["parameters"]] == [("
   || fail "plugins ID --parameters --json"
 text="$("$command" plugins /usr/lib/lv2/shaper-swh.lv2 --parameters 2>/dev/null)"
 grep -qE '^Waveshape +sym:shapep +-10 \.\. 10 +0 +0$' <<< "$text" || fail "plugins ID --parameters as text: $text"
+# A plug-in that prints megabytes, some of it like the helper's answers, on
+# both outputs: its parameters and latency still come through, and only them.
+chatty="$("$command" plugins urn:sonderlith:test:chatty --parameters --json 2>/dev/null)"
+/usr/bin/python3 -c '
+import json, sys
+p = json.loads(sys.argv[1])
+assert [q["name"] for q in p["parameters"]] == ["Gain"], p["parameters"]' "$chatty" || fail "a chatty plug-in's parameters: ${chatty:0:300}"
 status=0
 "$command" plugins --parameters > /dev/null 2>&1 || status=$?
 [ "$status" = 2 ] || fail "plugins --parameters without a plug-in is not a usage error"

@@ -1,20 +1,40 @@
 #include "tools/plugin_host/PluginCatalogue.h"
 #include "tools/plugin_host/PluginRender.h"
 
-#include <iostream>
+#include <cstdio>
+
+#include <unistd.h>
 
 // The `sonderlith` command's companion for plug-ins: it hosts them in a
 // process of its own, so a plug-in that crashes or hangs takes only this
 // down. Lines on standard output are tab-separated fields; a refusal is a
-// line "refused: WHY" on standard error and exit code 1.
+// line "refused: WHY" there too, and exit code 1. Whatever a plug-in prints
+// goes to standard error.
 //   sonderlith-plugin-host list [FORMAT]
 //   sonderlith-plugin-host parameters ID
 //   sonderlith-plugin-host render ID IN.f32 OUT.f32 RATE BLOCK CHANNEL PREROLL NORMALISED [NAME=VALUE ...]
 namespace
 {
+// Answers leave through a descriptor of their own: standard output is
+// pointed at standard error before any plug-in is loaded, so what a plug-in
+// prints (a megabyte of it, or lines that look like answers) can neither
+// push the answers out of what the command reads nor forge them.
+FILE* answers = stdout;
+
+void keepStandardOutputForAnswers()
+{
+    std::fflush (stdout);
+    if (const auto own = dup (STDOUT_FILENO); own >= 0)
+        if (auto* stream = fdopen (own, "w"); stream != nullptr && dup2 (STDERR_FILENO, STDOUT_FILENO) >= 0)
+            answers = stream;
+}
+
+// Buffered, and flushed as the helper exits: the command reads them once it has ended.
+void answer (const juce::String& line) { std::fputs ((line + "\n").toRawUTF8(), answers); }
+
 int refuse (const juce::String& why)
 {
-    std::cerr << "refused: " << why << "\n";
+    answer ("refused: " + why);
     return 1;
 }
 
@@ -31,7 +51,7 @@ juce::String describe (const plugincatalogue::Entry& e)
 int list (const juce::String& format)
 {
     for (const auto& e : plugincatalogue::installed (format))
-        std::cout << describe (e) << "\n";
+        answer (describe (e));
     return 0;
 }
 
@@ -48,7 +68,7 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& id, double 
     if (instance == nullptr)
         error = "the plug-in " + entry.identifier + " could not be loaded: " + (error.isEmpty() ? juce::String ("no reason given") : error);
     else
-        std::cout << "plugin\t" << describe (entry) << "\n";
+        answer ("plugin\t" + describe (entry));
     return instance;
 }
 
@@ -59,9 +79,8 @@ int parameters (const juce::String& id)
     if (plugin == nullptr)
         return refuse (error);
     for (auto* p : plugincatalogue::hostedParameters (*plugin))
-        std::cout << "parameter\t" << field (p->getName (256)) << "\t" << field (p->getParameterID()) << "\t" << field (p->getText (0.0f, 64)) << "\t"
-                  << field (p->getText (1.0f, 64)) << "\t" << field (p->getText (p->getDefaultValue(), 64)) << "\t"
-                  << field (p->getText (p->getValue(), 64)) << "\n";
+        answer ("parameter\t" + field (p->getName (256)) + "\t" + field (p->getParameterID()) + "\t" + field (p->getText (0.0f, 64)) + "\t"
+                + field (p->getText (1.0f, 64)) + "\t" + field (p->getText (p->getDefaultValue(), 64)) + "\t" + field (p->getText (p->getValue(), 64)));
     return 0;
 }
 
@@ -89,9 +108,10 @@ int render (const juce::StringArray& a)
     const auto rendered = render (*plugin, x, s);
     if (rendered.error.isNotEmpty())
         return refuse (rendered.error);
-    std::cout << "latency\t" << rendered.latency << "\n" << "nonfinite\t" << (juce::int64) rendered.nonFinite << "\n";
+    answer ("latency\t" + juce::String (rendered.latency));
+    answer ("nonfinite\t" + juce::String ((juce::int64) rendered.nonFinite));
     for (const auto& setting : rendered.settings)
-        std::cout << "set\t" << setting << "\n";
+        answer ("set\t" + setting);
     juce::FileOutputStream out { juce::File (a[3]) };
     if (! out.openedOk() || ! out.setPosition (0) || ! out.truncate().wasOk()
         || ! out.write (rendered.y.data(), rendered.y.size() * sizeof (float)))
@@ -102,6 +122,7 @@ int render (const juce::StringArray& a)
 
 int main (int argc, char** argv)
 {
+    keepStandardOutputForAnswers();
     juce::StringArray a;
     for (int i = 1; i < argc; ++i)
         a.add (juce::String::fromUTF8 (argv[i]));
@@ -112,6 +133,6 @@ int main (int argc, char** argv)
         return parameters (a[1]);
     if (a[0] == "render" && a.size() >= 9)
         return render (a);
-    std::cerr << "usage: sonderlith-plugin-host list [FORMAT] | parameters ID | render ID IN OUT RATE BLOCK CHANNEL PREROLL NORMALISED [NAME=VALUE...]\n";
+    std::fputs ("usage: sonderlith-plugin-host list [FORMAT] | parameters ID | render ID IN OUT RATE BLOCK CHANNEL PREROLL NORMALISED [NAME=VALUE...]\n", stderr);
     return 2;
 }

@@ -7,6 +7,7 @@
 #include "tools/sonderlith/WavFileWrite.h"
 
 #include <atomic>
+#include <array>
 #include <csignal>
 #include <thread>
 
@@ -32,22 +33,29 @@ struct CaptureRequest
 std::atomic<bool> interrupted { false };
 extern "C" void noteInterrupt (int) { interrupted.store (true); }
 
-// Ctrl+C ends the take, not the program: the device is stopped and what was
-// recorded kept. A second Ctrl+C is the system's again.
+// Ctrl+C, SIGTERM or SIGHUP ends the take, not the program: the device is
+// stopped, the server's period given back and what was recorded kept. Once
+// the take is over the signals are the system's again.
 class InterruptGuard
 {
 public:
     InterruptGuard()
     {
         interrupted.store (false);
-        previous = std::signal (SIGINT, noteInterrupt);
+        for (size_t i = 0; i < signals.size(); ++i)
+            previous[i] = std::signal (signals[i], noteInterrupt);
     }
-    ~InterruptGuard() { std::signal (SIGINT, previous); }
+    ~InterruptGuard()
+    {
+        for (size_t i = 0; i < signals.size(); ++i)
+            std::signal (signals[i], previous[i]);
+    }
     InterruptGuard (const InterruptGuard&) = delete;
     InterruptGuard& operator= (const InterruptGuard&) = delete;
 
 private:
-    void (*previous) (int) = SIG_DFL;
+    static constexpr std::array<int, 3> signals { SIGINT, SIGTERM, SIGHUP };
+    std::array<void (*) (int), 3> previous {};
 };
 
 juce::String str (const std::string& s) { return juce::String::fromUTF8 (s.c_str()); }

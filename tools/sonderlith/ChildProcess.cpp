@@ -1,10 +1,12 @@
 #include "tools/sonderlith/ChildProcess.h"
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <atomic>
  #include <cerrno>
  #include <csignal>
  #include <cstring>
  #include <fcntl.h>
+ #include <mutex>
  #include <spawn.h>
  #include <sys/wait.h>
  #include <unistd.h>
@@ -13,6 +15,75 @@ extern char** environ;
 
 namespace
 {
+// Children running now. Each has a process group of its own, which the
+// terminal's Ctrl+C does not reach, so the command stops them itself.
+constexpr int mostChildren = 64;
+std::atomic<pid_t> running[mostChildren] {};
+std::atomic<int> stopSignal { 0 };
+
+extern "C" void stopChildren (int signal)
+{
+    stopSignal.store (signal);
+    auto any = false;
+    for (auto& child : running)
+        if (const auto pid = child.load(); pid > 0)
+        {
+            kill (-pid, SIGKILL);
+            any = true;
+        }
+    if (! any) // nothing to clean up after: stop as the signal would
+    {
+        std::signal (signal, SIG_DFL);
+        raise (signal);
+    }
+}
+
+void stopChildrenOnSignals()
+{
+    static std::once_flag once;
+    std::call_once (once, []
+                    {
+                        for (const auto s : { SIGINT, SIGTERM, SIGHUP })
+                            if (auto previous = std::signal (s, stopChildren); previous == SIG_IGN)
+                                std::signal (s, SIG_IGN); // nohup's choice stands
+                    });
+}
+
+class RunningChild
+{
+public:
+    explicit RunningChild (pid_t pid)
+    {
+        for (auto& child : running)
+            if (pid_t empty = 0; child.compare_exchange_strong (empty, pid))
+            {
+                slot = &child;
+                break;
+            }
+    }
+    ~RunningChild()
+    {
+        if (slot != nullptr)
+            slot->store (0);
+    }
+    RunningChild (const RunningChild&) = delete;
+    RunningChild& operator= (const RunningChild&) = delete;
+
+private:
+    std::atomic<pid_t>* slot = nullptr;
+};
+
+// The environment with TMPDIR set to the child's own folder.
+std::vector<std::string> environmentWith (const juce::File& temporary)
+{
+    std::vector<std::string> entries;
+    for (auto** e = environ; *e != nullptr; ++e)
+        if (std::strncmp (*e, "TMPDIR=", 7) != 0)
+            entries.emplace_back (*e);
+    entries.push_back ("TMPDIR=" + temporary.getFullPathName().toStdString());
+    return entries;
+}
+
 juce::String readAndRemove (const juce::File& f)
 {
     // Bounded: a plug-in that prints without end is not read whole.
@@ -28,6 +99,25 @@ juce::String readAndRemove (const juce::File& f)
 ChildOutcome runChild (const juce::StringArray& arguments, double timeoutSeconds)
 {
     ChildOutcome outcome;
+    stopChildrenOnSignals();
+    if (stopSignal.load() != 0)
+    {
+        outcome.startError = "the command was told to stop";
+        outcome.stopped = true;
+        return outcome;
+    }
+    const juce::TemporaryFile ownFolder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonderlith-child"));
+    const auto temporary = ownFolder.getFile();
+    const struct Removal
+    {
+        juce::File folder;
+        ~Removal() { folder.deleteRecursively(); }
+    } removal { temporary };
+    if (! temporary.createDirectory())
+    {
+        outcome.startError = "cannot make a temporary folder " + temporary.getFullPathName();
+        return outcome;
+    }
     const auto outFile = juce::File::createTempFile (".out"), errFile = juce::File::createTempFile (".err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -48,8 +138,14 @@ ChildOutcome runChild (const juce::StringArray& arguments, double timeoutSeconds
         argv.push_back (w.data());
     argv.push_back (nullptr);
 
+    auto environment = environmentWith (temporary);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
     pid_t pid = 0;
-    const auto status = posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const auto status = posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
     posix_spawnattr_destroy (&attributes);
     if (status != 0)
@@ -60,6 +156,9 @@ ChildOutcome runChild (const juce::StringArray& arguments, double timeoutSeconds
         return outcome;
     }
     outcome.started = true;
+    const RunningChild registered (pid);
+    if (stopSignal.load() != 0) // told to stop as it started
+        kill (-pid, SIGKILL);
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
     int childStatus = 0;
     for (;;)
@@ -85,10 +184,13 @@ ChildOutcome runChild (const juce::StringArray& arguments, double timeoutSeconds
     }
     // Whatever it left running in its group goes with it.
     kill (-pid, SIGKILL);
+    outcome.stopped = stopSignal.load() != 0 && ! outcome.timedOut && outcome.exitCode != 0;
     outcome.out = readAndRemove (outFile);
     outcome.err = readAndRemove (errFile);
     return outcome;
 }
+
+int stoppingSignal() { return stopSignal.load(); }
 
 juce::String describeSignal (int signal)
 {
@@ -102,6 +204,8 @@ ChildOutcome runChild (const juce::StringArray&, double)
     outcome.startError = "running another program is not supported on this system yet";
     return outcome;
 }
+
+int stoppingSignal() { return 0; }
 
 juce::String describeSignal (int signal) { return "signal " + juce::String (signal); }
 #endif

@@ -1,3 +1,4 @@
+#include "tools/sonderlith/ChildProcess.h"
 #include "tools/sonderlith/CommandLine.h"
 
 #include <juce_events/juce_events.h>
@@ -64,6 +65,12 @@ int main (int argc, char** argv)
         if (stderrIsATerminal())
             report = [progress] (const juce::String& stage) { (*progress) (stage); };
         code = runCommandLine (arguments, out, err, report);
+    }
+    // Told to stop while a plug-in played: its helpers are gone, and so is what they would have made.
+    if (const auto signal = stoppingSignal(); signal != 0)
+    {
+        std::cerr << err;
+        return 128 + signal;
     }
     std::cout << out;
     std::cerr << err;

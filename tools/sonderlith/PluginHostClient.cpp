@@ -18,6 +18,8 @@ juce::File helper()
 // The helper's word for what went wrong, or what ended it.
 juce::String failureOf (const ChildOutcome& run, const juce::String& doing, double timeoutSeconds)
 {
+    if (run.stopped)
+        return "Stopped " + doing + ": the command was told to stop (" + describeSignal (stoppingSignal()) + ")";
     if (! run.started)
         return "Cannot run " + helper().getFullPathName() + ": " + run.startError;
     if (run.timedOut)
@@ -27,7 +29,7 @@ juce::String failureOf (const ChildOutcome& run, const juce::String& doing, doub
         return "The plug-in crashed " + doing + " (" + describeSignal (run.signal) + ")";
     juce::StringArray refusals;
     juce::StringArray lines;
-    lines.addLines (run.err);
+    lines.addLines (run.out); // the helper's own channel: a plug-in's printing goes to run.err
     for (const auto& line : lines)
         if (line.startsWith ("refused: "))
             refusals.add (line.fromFirstOccurrenceOf ("refused: ", false, false));

@@ -14,7 +14,7 @@ struct WavFileWrite::Written
     bool fail (const juce::Result& status)
     {
         if (! failed)
-            reason = status.failed() ? status.getErrorMessage() : "a write failed";
+            reason = status.failed() ? status.getErrorMessage() : "a write was cut short: the disk is full or the file too large";
         failed = true;
         return false;
     }

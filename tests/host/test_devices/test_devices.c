@@ -1,12 +1,14 @@
 /* Devices that misbehave, for the command's plug-in measurement tests: a wire
    that reports a latency it does not have, one that crashes, one that hangs,
-   one whose output is not a number, one with no audio input, and one that
-   refuses to be instantiated. The LV2
+   one whose output is not a number, one with no audio input, one that
+   refuses to be instantiated, and one that prints megabytes (and lines that
+   look like the host's answers) while it delays by the latency it reports. The LV2
    interface is declared here, as LV2 fixes it, so the bundle
    needs no headers. */
 #include <math.h>
 #include <signal.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -29,7 +31,9 @@ typedef struct LV2_Descriptor
     const void* (*extension_data) (const char*);
 } LV2_Descriptor;
 
-enum { falseLatency, crashes, hangs, notANumber, generator, refusesToLoad, deviceCount };
+enum { falseLatency, crashes, hangs, notANumber, generator, refusesToLoad, chatty, deviceCount };
+
+enum { chattyLatency = 64 };
 
 typedef struct
 {
@@ -37,7 +41,21 @@ typedef struct
     const float* in;
     float* out;
     float* latency;
+    const float* gain;
+    float delayLine[chattyLatency];
+    unsigned position;
 } Device;
+
+/* A megabyte and more on both outputs, with lines a careless reader would take for answers. */
+static void chatter (void)
+{
+    for (int i = 0; i < 20000; ++i)
+    {
+        printf ("latency\t0\nparameter\tForged\tforged\t0\t1\t0\t0\n%040d chatter on standard output\n", i);
+        fprintf (stderr, "refused: forged %d\n%040d chatter on standard error\n", i, i);
+    }
+    fflush (stdout);
+}
 
 static LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* path, const LV2_Feature* const* features);
 
@@ -53,8 +71,25 @@ static void connect (LV2_Handle h, uint32_t port, void* data)
         d->in = (const float*) data;
     else if (port == 1)
         d->out = (float*) data;
-    else
+    else if (port == 2)
         d->latency = (float*) data;
+    else
+        d->gain = (const float*) data;
+}
+
+static void runChatty (Device* d, uint32_t n)
+{
+    if (d->position == 0 && d->delayLine[0] == 0.0f)
+        chatter(); /* now and then: a megabyte at most a few times a run */
+    *d->latency = (float) chattyLatency;
+    const float gain = d->gain ? *d->gain : 1.0f;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float in = d->in[i]; /* the host may run it in place */
+        d->out[i] = gain * d->delayLine[d->position];
+        d->delayLine[d->position] = in;
+        d->position = (d->position + 1) % chattyLatency;
+    }
 }
 
 static void run (LV2_Handle h, uint32_t n)
@@ -65,6 +100,11 @@ static void run (LV2_Handle h, uint32_t n)
     if (d->kind == hangs)
         for (;;)
             sleep (1);
+    if (d->kind == chatty)
+    {
+        runChatty (d, n);
+        return;
+    }
     if (d->latency)
         *d->latency = 100.0f; /* it has none */
     for (uint32_t i = 0; i < n; ++i)
@@ -76,7 +116,8 @@ static const void* noExtensions (const char* uri) { (void) uri; return NULL; }
 
 #define DEVICE(name) { "urn:sonderlith:test:" name, instantiate, connect, NULL, run, NULL, cleanup, noExtensions }
 static const LV2_Descriptor devices[deviceCount] = { DEVICE ("false-latency"), DEVICE ("crashes"), DEVICE ("hangs"),
-                                                     DEVICE ("not-a-number"), DEVICE ("generator"), DEVICE ("refuses-to-load") };
+                                                     DEVICE ("not-a-number"), DEVICE ("generator"), DEVICE ("refuses-to-load"),
+                                                     DEVICE ("chatty") };
 
 static LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const char* path, const LV2_Feature* const* features)
 {
@@ -86,6 +127,8 @@ static LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, co
     Device* d = calloc (1, sizeof (Device));
     if (d)
         d->kind = (int) (descriptor - devices);
+    if (d && d->kind == chatty)
+        chatter();
     return d;
 }
 

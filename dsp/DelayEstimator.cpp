@@ -399,7 +399,7 @@ double polarityOf (const FitAtDelay& fit, double correlationSign)
                 line.add (centre, fit.curve[b]);
         if (line.count < 6.0 || ! line.xVaries())
             continue;
-        const auto slope = (line.xy - line.x * line.y / line.count) / (line.xx - line.x * line.x / line.count);
+        const auto slope = line.slope();
         if (std::abs (slope) * half >= 0.05 * range)
             return slope < 0.0 ? -1.0 : 1.0;
     }

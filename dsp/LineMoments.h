@@ -31,6 +31,9 @@ struct LineMoments
 
     bool xVaries() const noexcept { return xx - x * x / count > 0.0; }
 
+    // The least-squares line's slope; only where x varies.
+    double slope() const noexcept { return (xy - x * y / count) / (xx - x * x / count); }
+
     // Squares of y about the least-squares line (about the mean where x does
     // not vary): the scatter no straight piece of curve explains.
     double residualSquares() const noexcept

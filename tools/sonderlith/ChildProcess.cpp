@@ -106,13 +106,8 @@ ChildOutcome runChild (const juce::StringArray& arguments, double timeoutSeconds
         outcome.stopped = true;
         return outcome;
     }
-    const juce::TemporaryFile ownFolder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonderlith-child"));
-    const auto temporary = ownFolder.getFile();
-    const struct Removal
-    {
-        juce::File folder;
-        ~Removal() { folder.deleteRecursively(); }
-    } removal { temporary };
+    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonderlith-child-" + juce::Uuid().toString());
+    const juce::ScopeGuard removal { [&temporary] { temporary.deleteRecursively(); } };
     if (! temporary.createDirectory())
     {
         outcome.startError = "cannot make a temporary folder " + temporary.getFullPathName();

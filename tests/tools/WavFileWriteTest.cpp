@@ -63,7 +63,7 @@ TEST_F (Files, aWavWriteThatRunsOutOfRoomKeepsTheOldFile)
         CommandRun run;
         {
             const FileSizeLimit limit ((rlim_t) c.room);
-            run = sonderlith ({ "stimulus", file.getFullPathName(), "--seconds", "10", "--bits", "32f" });
+            run = sonderlith ({ "stimulus", file.getFullPathName(), "--seconds", "10" });
         }
         EXPECT_EQ (run.code, 1) << c.name << ": " << run.out;
         EXPECT_TRUE (run.err.contains ("Cannot write") && run.err.contains ("too large")) << c.name << ": " << run.err;

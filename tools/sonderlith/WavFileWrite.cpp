@@ -110,9 +110,12 @@ bool WavFileWrite::append (const std::vector<const float*>& data, size_t samples
 
 juce::Result WavFileWrite::finish()
 {
-    writer.reset(); // the header, the flush and the close
+    // The header, the flush and the close. JUCE drops a short write of its
+    // buffer when it seeks back to the header, so the size is checked too.
+    writer.reset();
     if (! written->failed && part != nullptr && part->getFile().getSize() != written->end)
-        written->fail (juce::Result::fail ("the file holds " + juce::String (part->getFile().getSize()) + " of " + juce::String (written->end) + " bytes"));
+        written->fail (juce::Result::fail ("a write was cut short (the file holds " + juce::String (part->getFile().getSize()) + " of "
+                                           + juce::String (written->end) + " bytes): the disk is full or the file too large"));
     if (written->failed || part == nullptr)
     {
         const auto reason = written->reason.isNotEmpty() ? written->reason : juce::String ("it could not be written");

@@ -146,7 +146,7 @@ get_target_property(SONDERLITH_LV2_URI Sonderlith JUCE_LV2URI)
 target_compile_definitions(Sonderlith_LV2 PRIVATE "JucePlugin_LV2URI=\"${SONDERLITH_LV2_URI}\"")
 # After the toolkit's own step that writes the description.
 add_custom_command(TARGET Sonderlith_LV2 POST_BUILD
-    COMMAND "${CMAKE_COMMAND}" "-DDESCRIPTION=$<TARGET_FILE_DIR:Sonderlith_LV2>/dsp.ttl" -P "${CMAKE_SOURCE_DIR}/cmake/MarkLv2SideChain.cmake"
+    COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Sonderlith_LV2>" -P "${CMAKE_SOURCE_DIR}/cmake/FinishLv2Description.cmake"
     VERBATIM)
 
 get_target_property(SONDERLITH_LV2_BUNDLE Sonderlith_LV2 JUCE_PLUGIN_ARTEFACT_FILE)

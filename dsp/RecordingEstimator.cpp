@@ -364,7 +364,11 @@ RecordingStatistics::RecordingStatistics()
 void RecordingStatistics::add (const double* xn, const double* yn, size_t count, double xScale, double yScale)
 {
     size_t i = 0;
-    auto usable = [&] (size_t k) { return std::isfinite (xn[k] * xScale) && std::isfinite (yn[k] * yScale); };
+    // X beyond the peak it is scaled by lies outside the table: a caller that
+    // knows X's true range (the recorded samples, not a shift's overshoot
+    // between them) leaves out what a shift made of them by scaling to it.
+    constexpr double edge = 1.0 + 1.0e-12;
+    auto usable = [&] (size_t k) { return std::abs (xn[k] * xScale) <= edge && std::isfinite (yn[k] * yScale); };
     if (! started)
     {
         // The first pair has no direction, and a device's first output may

@@ -2,7 +2,9 @@
 
 #include "dsp/BandLimitedDelay.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 AlignedPairs::AlignedPairs (const CaptureSource& s, juce::int64 windowStart, juce::int64 windowEnd, double delay) : source (s)
@@ -47,4 +49,23 @@ void AlignedPairs::forEachBlock (const PairVisitor& visit) const
         shift.apply (x.data(), (size_t) count, xAligned.data());
         visit (xAligned.data(), y.data(), (size_t) count);
     }
+}
+
+double AlignedPairs::recordedXPeak() const
+{
+    if (fraction == 0.0)
+        return std::numeric_limits<double>::infinity(); // the pairs' X are the recorded samples
+    const auto from = std::max<juce::int64> (0, first - whole - 1), to = std::min (source.length(), last - whole + 1);
+    constexpr int block = 1 << 16;
+    std::vector<double> x ((size_t) block);
+    double peak = 0.0;
+    for (auto n = from; n < to; n += block)
+    {
+        const auto count = (int) std::min<juce::int64> (block, to - n);
+        source.readX (n, count, x.data());
+        for (int i = 0; i < count; ++i)
+            if (std::isfinite (x[(size_t) i]))
+                peak = std::max (peak, std::abs (x[(size_t) i]));
+    }
+    return peak;
 }

@@ -19,6 +19,10 @@ public:
     juce::int64 firstYSample() const noexcept { return first; }
     juce::int64 firstXSample() const noexcept { return first - whole - (fraction > 0.5 ? 1 : 0); } // nearest
 
+    // The largest magnitude of the recorded X samples the pairs are made
+    // from: a fractional shift's overshoot between them goes beyond it.
+    double recordedXPeak() const;
+
     // Every pair in order, in blocks.
     void forEachBlock (const PairVisitor&) const;
 

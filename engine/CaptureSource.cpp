@@ -161,6 +161,21 @@ std::unique_ptr<CaptureSource> CaptureSource::openStereo (const juce::File& xy, 
     return source;
 }
 
+std::unique_ptr<CaptureSource> CaptureSource::openSignal (const juce::File& file, juce::String& error)
+{
+    auto cx = openChannel (file, 0, "signal", error);
+    auto cy = cx ? openChannel (file, 0, "signal", error) : std::nullopt;
+    if (! cy)
+        return {};
+    std::unique_ptr<CaptureSource> source (new CaptureSource());
+    source->samples = cx->info.samples;
+    source->rate = cx->info.sampleRate;
+    source->info = { cx->info };
+    source->x = std::move (cx->channel);
+    source->y = std::move (cy->channel);
+    return source;
+}
+
 std::unique_ptr<CaptureSource> CaptureSource::fromMemory (std::vector<double> xs, std::vector<double> ys, double sampleRate, const juce::String& name)
 {
     std::unique_ptr<CaptureSource> source (new CaptureSource());

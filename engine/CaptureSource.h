@@ -30,6 +30,8 @@ public:
     static std::unique_ptr<CaptureSource> openFiles (const juce::File& x, const juce::File& y, int channel, juce::String& error,
                                                      juce::StringArray& notices);
     static std::unique_ptr<CaptureSource> openStereo (const juce::File& xy, juce::String& error, juce::StringArray& notices);
+    // A signal to play, not a capture: its first channel (a mono file's only one) as X and as Y.
+    static std::unique_ptr<CaptureSource> openSignal (const juce::File&, juce::String& error);
     static std::unique_ptr<CaptureSource> fromMemory (std::vector<double> x, std::vector<double> y, double sampleRate, const juce::String& name);
 
     ~CaptureSource();

@@ -37,13 +37,17 @@ bool readSmallFile (const juce::File& file, juce::int64 limit, const juce::Strin
     return true;
 }
 
-juce::String printable (const juce::String& text)
+juce::String printable (const juce::String& text, Layout layout)
 {
+    // The toolkit's JSON ends its lines with "\r\n": a carriage return is layout only there.
+    const auto kept = [layout] (juce::juce_wchar c, juce::juce_wchar next)
+    { return layout == Layout::kept && (c == '\n' || c == '\t' || (c == '\r' && next == '\n')); };
     juce::String out;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0))
+        const auto next = *p;
+        if ((c < 0x20 && ! kept (c, next)) || c == 0x7f || (c >= 0x80 && c < 0xa0))
             out << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
         else
             out << juce::String::charToString (c);

@@ -11,5 +11,9 @@ juce::String whyUnreadable (const juce::File&);
 // reading when it is larger than `limit` bytes; false with the reason.
 bool readSmallFile (const juce::File&, juce::int64 limit, const juce::String& kind, juce::MemoryBlock&, juce::String& error);
 
-// Text from a file, fit for a terminal: control characters shown as \xNN.
-juce::String printable (const juce::String&);
+// Text from outside (a file, a plug-in's or a parameter's name), fit for a
+// terminal: control characters, which would move the cursor, recolour or
+// clear it or forge lines, shown as \xNN. Line breaks and tabs can be kept
+// as the layout of a whole text.
+enum class Layout { escaped, kept };
+juce::String printable (const juce::String&, Layout = Layout::escaped);

@@ -6,9 +6,11 @@
 #include "dsp/RecordingEstimator.h"
 #include "dsp/TransferFunctionEstimator.h"
 #include "engine/AlignedPairs.h"
+#include "engine/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -176,6 +178,21 @@ juce::String flatSignal (const CaptureSource& source, Window w)
     return y.isNotEmpty() ? y : describe (true);
 }
 
+// Why the delay search found nothing: too little to search, nothing to
+// align (silent, constant, not a number), or no correlation within reach.
+juce::String whyNoDelay (const CaptureSource& source, Window window, const DelayEstimate& estimate)
+{
+    const auto searched = estimate.maximumLag;
+    constexpr int shortestSearch = 16;
+    if (searched < shortestSearch)
+        return "Could not estimate the latency: the window holds " + juce::String (window.end - window.start)
+               + " samples, too few to find a delay in; play a longer signal";
+    if (const auto flat = flatSignal (source, window); flat.isNotEmpty())
+        return flat;
+    return "Could not estimate the latency: no clear correlation between X and Y within " + juce::String (searched) + " samples either way ("
+           + juce::String ((double) searched / source.sampleRate(), 3) + " s); if Y lags further, give the delay with --delay";
+}
+
 // A device played here cannot answer before its input: a plug-in once the
 // latency it reports is out (less, if it reports too much), a round trip
 // through an interface without a reference. A few samples of lead are allowed
@@ -195,6 +212,7 @@ struct Pairs
 {
     std::vector<double> x, y;
     std::optional<juce::int64> firstXSample; // known for every pair of a window, not for a freeze's
+    double recordedXPeak = std::numeric_limits<double>::infinity();
     std::unique_ptr<AlignedPairs> streamed;
     PairStream stream;
 };
@@ -220,6 +238,7 @@ bool preparePairs (const MeasureOptions& o, const CaptureSource& source, Window 
     {
         pairs.streamed = std::make_unique<AlignedPairs> (source, w.start, w.end, delay);
         pairs.firstXSample = pairs.streamed->firstXSample();
+        pairs.recordedXPeak = pairs.streamed->recordedXPeak();
         if (o.algorithm != MeasureAlgorithm::automatic && pairs.streamed->size() > largestPairsInMemory)
         {
             error = "--algorithm " + algorithmName (o.algorithm) + " holds every pair in memory: this window has " + juce::String (pairs.streamed->size())
@@ -251,20 +270,48 @@ bool preparePairs (const MeasureOptions& o, const CaptureSource& source, Window 
     return true;
 }
 
+// The pairs' peaks, X's only over the pairs within X's recorded peak: a
+// fractional delay's shift of broadband X overshoots between the samples
+// (to twice the peak on full-band noise), levels the device never saw as
+// recorded. Those pairs are counted and left out of the fit.
 struct Peaks : PairPeaks
 {
-    size_t pairs = 0;
+    size_t pairs = 0, beyondRecordedX = 0;
 };
 
-Peaks findPeaks (const PairStream& stream)
+Peaks findPeaks (const PairStream& stream, double recordedXPeak)
 {
     Peaks p;
-    stream ([&p] (const double* x, const double* y, size_t n)
+    stream ([&p, recordedXPeak] (const double* x, const double* y, size_t n)
     {
         p.pairs += n;
-        p.add (x, y, n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (! std::isfinite (x[i]) || ! std::isfinite (y[i]))
+                continue;
+            if (std::abs (x[i]) > recordedXPeak)
+            {
+                ++p.beyondRecordedX;
+                continue;
+            }
+            p.add (x + i, y + i, 1);
+        }
     });
     return p;
+}
+
+// The plug-in's estimators scale by the peak of what they are given.
+void leaveOutBeyond (double xPeak, std::vector<double>& x, std::vector<double>& y)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (! (std::abs (x[i]) > xPeak))
+        {
+            x[kept] = x[i];
+            y[kept++] = y[i];
+        }
+    x.resize (kept);
+    y.resize (kept);
 }
 
 CaptureAlgorithm pluginAlgorithm (MeasureAlgorithm a) { return a == MeasureAlgorithm::mean ? CaptureAlgorithm::Mean : CaptureAlgorithm::ODR; }
@@ -276,6 +323,13 @@ FitResult fitStreamed (const MeasureOptions& o, const PairStream& stream, const 
     const auto xScale = 1.0 / peaks.x, yScale = 1.0 / peaks.y;
     stream ([&] (const double* x, const double* y, size_t n) { statistics.add (x, y, n, xScale, yScale); });
     return fitRecording (statistics, o.smoothing);
+}
+
+FitResult fitInMemory (const MeasureOptions& o, const Pairs& pairs, double xPeak)
+{
+    auto x = pairs.x, y = pairs.y;
+    leaveOutBeyond (xPeak, x, y);
+    return estimateTransferFunction (x, y, o.smoothing, pluginAlgorithm (o.algorithm));
 }
 
 // The model check for sine material: Y's harmonics beside those of X played
@@ -379,12 +433,7 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
         outcome.estimatedDelay = estimateCaptureDelay (*source, window, stimulus, earliestDelay (o));
         if (! outcome.estimatedDelay->found)
         {
-            if (outcome.error = flatSignal (*source, window); outcome.error.isNotEmpty())
-                return outcome;
-            const auto searched = outcome.estimatedDelay->maximumLag;
-            outcome.error = "Could not estimate the latency: no clear correlation between X and Y within " + juce::String (searched)
-                            + " samples either way (" + juce::String ((double) searched / outcome.sampleRate, 3)
-                            + " s); if Y lags further, give the delay with --delay";
+            outcome.error = whyNoDelay (*source, window, *outcome.estimatedDelay);
             return outcome;
         }
         delay = outcome.estimatedDelay->samples;
@@ -395,10 +444,10 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
     if (! preparePairs (o, *source, window, delay, pairs, outcome.error))
         return outcome;
     stage ("finding the levels");
-    const auto peaks = findPeaks (pairs.stream);
+    const auto peaks = findPeaks (pairs.stream, pairs.recordedXPeak);
     if (peaks.pairs == 0)
     {
-        outcome.error = "No pairs: with Y " + juce::String (delay, 3) + " samples behind X (" + seconds (delay / outcome.sampleRate)
+        outcome.error = "No pairs: with Y " + fixed (delay, 3) + " samples behind X (" + seconds (delay / outcome.sampleRate)
                         + "), X and Y do not overlap in the window of " + seconds (outcome.windowDuration);
         return outcome;
     }
@@ -413,7 +462,10 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
                         + juce::String ((juce::int64) minimumPairs) + " needed";
         return outcome;
     }
-    if (const auto dropped = peaks.pairs - peaks.finitePairs; dropped > 0)
+    if (const auto beyond = peaks.beyondRecordedX; (double) beyond > 1.0e-3 * (double) peaks.pairs)
+        outcome.notices.add (juce::String ((juce::int64) beyond) + " of " + juce::String ((juce::int64) peaks.pairs)
+                             + " pairs were left out: with the fractional delay, X between its samples lies beyond the peak X was recorded with");
+    if (const auto dropped = peaks.pairs - peaks.finitePairs - peaks.beyondRecordedX; dropped > 0)
         outcome.notices.add (juce::String ((juce::int64) dropped) + " of " + juce::String ((juce::int64) peaks.pairs)
                              + " pairs hold a sample that is not a number (NaN or infinite) and were left out");
     for (const auto& [name, peak] : { std::pair { "X", peaks.x }, std::pair { "Y", peaks.y } })
@@ -434,7 +486,7 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
 
     stage ("fitting the curve");
     outcome.fit = o.algorithm == MeasureAlgorithm::automatic ? fitStreamed (o, pairs.stream, peaks)
-                                                            : estimateTransferFunction (pairs.x, pairs.y, o.smoothing, pluginAlgorithm (o.algorithm));
+                                                            : fitInMemory (o, pairs, peaks.x);
     if (! outcome.fit.valid)
     {
         outcome.error = "The capture could not be fitted (too few usable pairs)";

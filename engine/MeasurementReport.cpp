@@ -92,9 +92,12 @@ MeasurementReport describePairs (const PairStream& pairs, size_t finitePairs, co
                 samples.excerptX.push_back (x[i]);
                 samples.excerptY.push_back (y[i]);
             }
-            if (! std::isfinite (x[i]) || ! std::isfinite (y[i]))
+            // Beyond the peak X is scaled by lies outside the curve (and NaN
+            // fails the test too); what only rounding puts beyond it is at its end.
+            const auto unclamped = x[i] * xScale, yt = y[i] * yScale;
+            if (! (std::abs (unclamped) <= 1.0 + 1.0e-12) || ! std::isfinite (yt))
                 continue;
-            const auto xn = x[i] * xScale, yt = y[i] * yScale;
+            const auto xn = std::clamp (unclamped, -1.0, 1.0);
             const auto curve = curveValueAt (fit.smoothedBins, xn);
             const auto e = yt - curve;
             curveSum += curve;

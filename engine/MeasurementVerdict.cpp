@@ -1,5 +1,7 @@
 #include "engine/MeasurementVerdict.h"
 
+#include "engine/NumberText.h"
+
 #include <cmath>
 
 juce::String verdictName (Verdict v)
@@ -29,7 +31,7 @@ Remedy remedyForPoorFit (const VerdictContext& c)
     if (c.outputPeak && *c.outputPeak > verdictLimits::blownUpPeak)
         return {}; // no alignment mends an output that blew up
     if (const auto& probe = c.misalignmentProbe; probe && probe->found && std::abs (probe->samples) >= 0.5 && probe->confidence >= lowDelayConfidence)
-        return { "; Y lags X by about " + juce::String (probe->samples, 1) + " samples? try " + (plugin ? "Detect latency" : "--auto-latency"),
+        return { "; Y lags X by about " + fixed (probe->samples, 1) + " samples? try " + (plugin ? "Detect latency" : "--auto-latency"),
                  plugin ? "misaligned? try Detect latency" : "misaligned? try --auto-latency" };
     if (c.pluginEstimator)
         return plugin ? Remedy { "; try Auto, which suits any material", "try Auto" }
@@ -115,8 +117,8 @@ Judgement judgeMeasurement (const MeasurementReport& r, const VerdictContext& c)
     {
         const auto actual = *c.reportedLatency + delay->samples;
         flag (Verdict::doubtful, "the plug-in reports a latency of " + juce::String (*c.reportedLatency) + " samples, but its output lags X by "
-                                     + juce::String (actual, 2) + (delay->period ? " (or a multiple of " + juce::String (*delay->period, 2) + " from it: the signal is periodic)" : juce::String())
-                                     + ": a host compensating the reported latency misaligns it by " + juce::String (delay->samples, 2)
+                                     + fixed (actual, 2) + (delay->period ? " (or a multiple of " + fixed (*delay->period, 2) + " from it: the signal is periodic)" : juce::String())
+                                     + ": a host compensating the reported latency misaligns it by " + fixed (delay->samples, 2)
                                      + " samples; the curve was measured at the delay found",
               "reported latency is wrong");
     }

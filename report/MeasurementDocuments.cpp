@@ -1,6 +1,7 @@
 #include "report/MeasurementDocuments.h"
 
 #include "ReleaseNumber.h"
+#include "engine/NumberText.h"
 
 #include <cmath>
 
@@ -8,13 +9,6 @@
 // spreadsheets (CSV).
 namespace
 {
-// Rounded first, so a value of -0.0001 does not print as "-0.000".
-juce::String fixed (double v, int decimals)
-{
-    const auto scale = std::pow (10.0, decimals);
-    return juce::String (std::round (v * scale) / scale + 0.0, decimals);
-}
-
 juce::String decibels (double gain) { return gain > 0.0 ? fixed (20.0 * std::log10 (gain), 2) + " dB" : juce::String ("-inf dB"); }
 
 juce::String lengthSetting (const MeasureOptions& o)

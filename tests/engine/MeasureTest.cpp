@@ -1,3 +1,4 @@
+#include "dsp/BandLimitedDelay.h"
 #include "engine/Measurement.h"
 
 #include <gtest/gtest.h>
@@ -222,4 +223,55 @@ TEST (Measure, aLateDeviceOnAToneIsAlignedByTheOnsets)
     EXPECT_NEAR (outcome.estimatedDelay->samples, 20000.0, 0.05);
     EXPECT_EQ (outcome.estimatedDelay->choice, DelayEstimate::Choice::onset);
     EXPECT_EQ (outcome.judgement.verdict, Verdict::good) << outcome.judgement.reasons.joinIntoString ("; ");
+}
+
+// Full-band noise at full scale through a device half a sample late: the
+// shift that aligns X overshoots between its samples (to about twice the
+// peak), levels the recording never held. The levels, the notices and the
+// curve's range are those of X as recorded, and the curve is not bent at its
+// ends by the pairs beyond.
+TEST (Measure, aFractionalShiftsOvershootIsNotTakenForXsLevel)
+{
+    auto device = std::make_shared<RenderedDevice>();
+    juce::Random random (5);
+    for (int i = 0; i < 96000; ++i)
+        device->x.push_back (2.0 * random.nextDouble() - 1.0);
+    const auto between = SpectralShift (device->x).shifted (0.5);
+    for (const auto x : between)
+        device->y.push_back (std::tanh (2.0 * x));
+    MeasureOptions o;
+    o.rendered = device;
+    o.delay = 0.5;
+    const auto outcome = measure (o);
+    ASSERT_TRUE (outcome.ok) << outcome.error;
+    const auto notices = outcome.notices.joinIntoString ("\n");
+    EXPECT_FALSE (notices.contains ("beyond full scale")) << notices;
+    EXPECT_TRUE (notices.contains ("X between its samples lies beyond the peak X was recorded with")) << notices;
+    EXPECT_LE (outcome.levels.xPeak, 1.0);
+    EXPECT_GT (outcome.levels.xPeak, 0.99);
+    EXPECT_LE (outcome.report.xMaximum, 1.0 + 1.0e-9);
+    const auto ideal = [&] (double x) { return std::tanh (2.0 * x * outcome.levels.xPeak) / std::tanh (2.0 * outcome.levels.xPeak); };
+    EXPECT_LT (largestError (outcome.fit.smoothedBins, ideal, 0.98), 0.01);
+    EXPECT_EQ (outcome.judgement.verdict, Verdict::good) << outcome.judgement.reasons.joinIntoString ("; ");
+}
+
+// A signal of a few samples (a one-frame file played through a plug-in):
+// too short to search a delay in, and said so, not "within 0 samples".
+TEST (Measure, aSignalTooShortForADelaySearchIsNamed)
+{
+    for (const auto length : { 1, 3, 10 })
+    {
+        auto device = std::make_shared<RenderedDevice>();
+        for (int i = 0; i < length; ++i)
+        {
+            device->x.push_back (std::sin (0.7 * (i + 1)));
+            device->y.push_back (std::tanh (device->x.back()));
+        }
+        MeasureOptions o;
+        o.rendered = device;
+        o.autoLatency = true;
+        const auto outcome = measure (o);
+        EXPECT_FALSE (outcome.ok);
+        EXPECT_TRUE (outcome.error.contains ("the window holds " + juce::String (length) + " samples, too few to find a delay in")) << outcome.error;
+    }
 }

@@ -184,7 +184,7 @@ TEST_F (Vst3Host, passesAudioThroughBitExactWithAndWithoutSidechain)
 // not its normalised value (which moved from 1 to 0.5 for "Mean").
 TEST_F (Vst3Host, stateOfTheLastReleaseRestoresItsAlgorithm)
 {
-    for (const auto* algorithm : { "ODR", "Mean" })
+    for (const auto [algorithm, index] : { std::pair { "ODR", 0 }, std::pair { "Mean", 1 } })
     {
         const auto file = juce::File (SONDERLITH_TEST_DATA_DIR).getChildFile ("states-1.1.5")
                               .getChildFile (juce::String (algorithm) + (isLv2() ? ".lv2.state" : ".vst3.state"));
@@ -201,7 +201,10 @@ TEST_F (Vst3Host, stateOfTheLastReleaseRestoresItsAlgorithm)
 
         auto* choice = parameterNamed (*restored.instance, "Capture Algorithm");
         ASSERT_NE (choice, nullptr);
-        EXPECT_EQ (choice->getText (choice->getValue(), 20), algorithm);
+        if (isLv2()) // its hosts print a parameter's number (0 to 2 here), not a word
+            EXPECT_NEAR (choice->getValue(), index / 2.0f, 1.0e-6f) << algorithm;
+        else
+            EXPECT_EQ (choice->getText (choice->getValue(), 20), algorithm);
         auto* smoothing = parameterNamed (*restored.instance, "Smoothing");
         EXPECT_EQ (smoothing->getText (smoothing->getValue(), 20), "26") << "the rest of the state comes back too";
     }

@@ -264,6 +264,10 @@ TEST_F (Files, outputsAreWrittenWholeOrExplained)
     const auto shown = sonderlith ({ "inspect", path ("bell.tfunc") });
     EXPECT_TRUE (shown.out.contains ("a\\x1b[2Jb\\x07")) << shown.out;
     EXPECT_FALSE (shown.out.containsChar (0x1b));
+    // So is a name from outside in any message: here a file's, in a refusal.
+    const auto named = sonderlith ({ "measure", "--xy", path ("a\x1b[2Jb\r.wav"), "-o", path ("named.tfunc") });
+    EXPECT_TRUE (named.err.contains ("a\\x1b[2Jb\\x0d.wav")) << named.err;
+    EXPECT_FALSE (named.err.containsChar (0x1b) || named.err.containsChar ('\r')) << named.err;
 }
 
 // What the command adapts is said, and what it cannot mean is refused: a

@@ -118,6 +118,8 @@ grep -q "The return is near silent (peak -240.0 dBFS): is the device's output co
   || fail "a disconnected return is not named"
 capture 1 --out 9 --in 1 --signal noise --seconds 2
 grep -q "has 2 playback channels (system:playback_1, system:playback_2)" "$out/last.err" || fail "a missing channel does not list the existing ones"
+capture 1 --out 4294967297 --in 1 --signal noise --seconds 2
+grep -q "^--out 4294967297: .* has 2 playback channels" "$out/last.err" || fail "a channel number too large to count is taken for another: $(cat "$out/last.err")"
 capture 1 --out shaper:input --in nowhere:out --signal noise --seconds 2
 grep -q "no such output port" "$out/last.err" || fail "a missing port is not named"
 capture 1 --type jack --device no-such-server --out 1 --in 1 --signal noise --seconds 2

@@ -118,6 +118,11 @@ assert gain["name"] == "Gain" and float(gain["value"].split()[0]) == 0.5, gain
 assert abs(r["estimatedDelaySamples"]) < 0.01 and r["verdict"] == "good", (r["estimatedDelaySamples"], r["verdict"], r["verdictReasons"])
 PY
 
+# A mono signal file, the command's own stimulus, is played as it is.
+"$command" stimulus "$out/mono-stimulus.wav" > /dev/null 2>&1 || fail "the stimulus could not be written"
+"$command" measure --plugin foldover_1213.so:foldover --signal "$out/mono-stimulus.wav" --json "$out/mono.json" > "$out/mono.txt" 2>&1 \
+  || fail "a mono signal file: exit $?: $(cat "$out/mono.txt")"
+
 # Told to stop while a plug-in plays (Ctrl+C, SIGTERM): the helper goes
 # too, at once, and so does every temporary file of the run; a helper that
 # crashes leaves none either.
@@ -127,7 +132,7 @@ import os, signal, subprocess, sys, time
 command, tmp = sys.argv[1], sys.argv[2]
 env = dict(os.environ, TMPDIR=tmp)
 def helpers():
-    return subprocess.run(["pgrep", "-f", "sonderlith-plugin-host render urn:sonderlith:test:hangs"], capture_output=True).stdout.split()
+    return subprocess.run(["pgrep", "-f", "sonderlith-plugin-host .*render urn:sonderlith:test:hangs"], capture_output=True).stdout.split()
 for sig in (signal.SIGINT, signal.SIGTERM):
     p = subprocess.Popen([command, "measure", "--plugin", "urn:sonderlith:test:hangs", "--timeout", "120"], env=env,
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -197,6 +202,8 @@ refusals=(
   "1|--plugin urn:sonderlith:test:hangs --timeout 3|The plug-in did not finish while the signal played through it within 3 s and was stopped"
   "1|--plugin urn:sonderlith:test:not-a-number|The plug-in's output is not a number (NaN or infinite) in every sample"
   "1|--plugin urn:sonderlith:test:generator|the plug-in has no audio input"
+  "1|--plugin urn:sonderlith:test:false-latency --set reported=-500|The plug-in reports a latency of -500 samples: no device answers before it is played to"
+  "1|--plugin urn:sonderlith:test:false-latency --set reported=-1000|The plug-in reports a latency that is not a number"
   "1|--plugin urn:sonderlith:test:refuses-to-load|the plug-in urn:sonderlith:test:refuses-to-load could not be loaded: "
   "1|--plugin foldover_1213.so:foldover --set Loudness=3|the plug-in has no parameter \"Loudness\"; its parameters: \"Drive\", \"Skew\""
   "1|--plugin foldover_1213.so:foldover --set Drive=2|\"Drive\" ranges from 0 to 1: 2 is out of range"
@@ -229,7 +236,7 @@ for c in "${refusals[@]}"; do
   [ "$status" = "$expected" ] || fail "measure $arguments: exit $status, not $expected: $(cat "$out/refusal.txt")"
   grep -qF -- "$reason" "$out/refusal.txt" || fail "measure $arguments: no '$reason' in: $(cat "$out/refusal.txt")"
 done
-pgrep -f "sonderlith-plugin-host render urn:sonderlith:test:hangs" >/dev/null && fail "the hanging plug-in's host was left running"
+pgrep -f "sonderlith-plugin-host .*render urn:sonderlith:test:hangs" >/dev/null && fail "the hanging plug-in's host was left running"
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "measure --plugin: static devices match their staircases, memory is named, failures refused with their reasons"

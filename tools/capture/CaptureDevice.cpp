@@ -3,6 +3,8 @@
 #include "tools/capture/JackCaptureDevice.h"
 #include "tools/capture/JuceCaptureDevice.h"
 
+#include <limits>
+
 namespace
 {
 // What a user could pick instead, when the device asked for is not there.
@@ -18,6 +20,12 @@ juce::String typesFound()
     return found.joinIntoString (", ");
 }
 } // namespace
+
+int channelIndexOf (const juce::String& digits)
+{
+    constexpr int mostDigits = 9;
+    return digits.length() > mostDigits ? std::numeric_limits<int>::max() : digits.getIntValue() - 1;
+}
 
 std::unique_ptr<CaptureDevice> openCaptureDevice (const CaptureSettings& settings, juce::String& error)
 {

@@ -39,6 +39,10 @@ public:
 
 std::unique_ptr<CaptureDevice> openCaptureDevice (const CaptureSettings&, juce::String& error);
 
+// A channel's index from its number from 1 given as digits; a number too
+// large to count (4294967297 would wrap to channel 1) is beyond every device.
+int channelIndexOf (const juce::String& digits);
+
 // The device types, devices and channels on this machine (with JACK, the
 // ports of the server named, or of the default one), as text.
 juce::String listCaptureDevices (const juce::String& jackServer);

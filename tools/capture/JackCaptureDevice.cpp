@@ -173,7 +173,7 @@ private:
         const auto kind = direction == JackPortIsInput ? juce::String ("playback") : juce::String ("capture");
         if (channel.containsOnly ("0123456789"))
         {
-            const auto index = channel.getIntValue() - 1;
+            const auto index = channelIndexOf (channel);
             if (juce::isPositiveAndBelow (index, physical.size()))
                 return physical[index];
             error = juce::String (option) + " " + channel + ": " + serverLabel (serverName) + " has " + juce::String (physical.size()) + " " + kind

@@ -97,7 +97,7 @@ private:
                     + "); ports are named only with --type jack";
             return -1;
         }
-        const auto index = channel.getIntValue() - 1;
+        const auto index = channelIndexOf (channel);
         if (! juce::isPositiveAndBelow (index, names.size()))
             error = juce::String (option) + " " + channel + ": the device has " + juce::String (names.size()) + " " + (juce::String (option) == "--out" ? "outputs" : "inputs")
                     + " (" + numbered (names) + ")";

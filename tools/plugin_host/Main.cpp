@@ -1,7 +1,11 @@
 #include "tools/plugin_host/PluginCatalogue.h"
+#include "tools/plugin_host/PluginControls.h"
 #include "tools/plugin_host/PluginRender.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -10,9 +14,13 @@
 // down. Lines on standard output are tab-separated fields; a refusal is a
 // line "refused: WHY" there too, and exit code 1. Whatever a plug-in prints
 // goes to standard error.
-//   sonderlith-plugin-host list [FORMAT]
-//   sonderlith-plugin-host parameters ID
-//   sonderlith-plugin-host render ID IN.f32 OUT.f32 RATE BLOCK CHANNEL PREROLL NORMALISED [NAME=VALUE ...]
+//   sonderlith-plugin-host [--skip FILE]... [--scan-limit S] list [FORMAT]
+//   sonderlith-plugin-host [--skip FILE]... [--scan-limit S] parameters ID
+//   sonderlith-plugin-host [--skip FILE]... [--scan-limit S] render ID IN.f32 OUT.f32 RATE BLOCK CHANNEL PREROLL NORMALISED [NAME=VALUE ...]
+// A scan of every installed plug-in (a list, or a lookup by name) says
+// "scanning FILE" before each file it loads, at once; one file that takes
+// longer than the scan limit ends the helper with "stuck FILE". The command
+// runs it again with that file skipped.
 namespace
 {
 // Answers leave through a descriptor of their own: standard output is
@@ -31,6 +39,67 @@ void keepStandardOutputForAnswers()
 
 // Buffered, and flushed as the helper exits: the command reads them once it has ended.
 void answer (const juce::String& line) { std::fputs ((line + "\n").toRawUTF8(), answers); }
+
+// Each file of a scan is told before it is loaded, and flushed, so a crash
+// there leaves its name; a file that takes too long ends the helper.
+class ScanWatchdog
+{
+public:
+    explicit ScanWatchdog (double limitSeconds) : limit (limitSeconds)
+    {
+        plugincatalogue::scanWatch().scanning = [this] (const juce::String& file) { scanning (file); };
+    }
+
+    ~ScanWatchdog()
+    {
+        plugincatalogue::scanWatch().scanning = nullptr;
+        {
+            const std::lock_guard lock (mutex);
+            finished = true;
+        }
+        wake.notify_all();
+        if (watcher.joinable())
+            watcher.join();
+    }
+
+private:
+    void scanning (const juce::String& file)
+    {
+        answer (file.isNotEmpty() ? "scanning\t" + file : juce::String ("scanned"));
+        std::fflush (answers);
+        {
+            const std::lock_guard lock (mutex);
+            current = file;
+            ++generation;
+        }
+        if (! watcher.joinable())
+            watcher = std::thread ([this] { watch(); });
+        wake.notify_all();
+    }
+
+    void watch()
+    {
+        std::unique_lock lock (mutex);
+        while (! finished)
+        {
+            const auto seen = generation;
+            const auto busy = current.isNotEmpty();
+            if (wake.wait_for (lock, std::chrono::duration<double> (limit), [&] { return finished || generation != seen; }) || ! busy)
+                continue;
+            answer ("stuck\t" + current + "\t" + juce::String (limit, 0));
+            std::fflush (answers);
+            std::_Exit (3);
+        }
+    }
+
+    const double limit;
+    std::mutex mutex;
+    std::condition_variable wake;
+    juce::String current;
+    juce::uint64 generation = 0;
+    bool finished = false;
+    std::thread watcher;
+};
 
 int refuse (const juce::String& why)
 {
@@ -55,7 +124,7 @@ int list (const juce::String& format)
     return 0;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& id, double rate, int block, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& id, double rate, int block, juce::PluginDescription& scanned, juce::String& error)
 {
     const auto found = plugincatalogue::find (id);
     if (found.error.isNotEmpty())
@@ -64,6 +133,7 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& id, double 
         return {};
     }
     const auto& entry = found.matches.front();
+    scanned = entry.description;
     auto instance = plugincatalogue::formats().createPluginInstance (entry.description, rate, block, error);
     if (instance == nullptr)
         error = "the plug-in " + entry.identifier + " could not be loaded: " + (error.isEmpty() ? juce::String ("no reason given") : error);
@@ -75,12 +145,13 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& id, double 
 int parameters (const juce::String& id)
 {
     juce::String error;
-    const auto plugin = load (id, 48000.0, 512, error);
+    juce::PluginDescription scanned;
+    const auto plugin = load (id, 48000.0, 512, scanned, error);
     if (plugin == nullptr)
         return refuse (error);
-    for (auto* p : plugincatalogue::hostedParameters (*plugin))
-        answer ("parameter\t" + field (p->getName (256)) + "\t" + field (p->getParameterID()) + "\t" + field (p->getText (0.0f, 64)) + "\t"
-                + field (p->getText (1.0f, 64)) + "\t" + field (p->getText (p->getDefaultValue(), 64)) + "\t" + field (p->getText (p->getValue(), 64)));
+    for (const auto& c : controlsOf (*plugin, scanned))
+        answer ("parameter\t" + field (c->name()) + "\t" + field (c->identifier()) + "\t" + field (c->lowest()) + "\t" + field (c->highest()) + "\t"
+                + field (c->defaultValue()) + "\t" + field (c->value()));
     return 0;
 }
 
@@ -102,10 +173,11 @@ int render (const juce::StringArray& a)
     std::memcpy (x.data(), bytes.getData(), x.size() * sizeof (float));
 
     juce::String error;
-    const auto plugin = load (a[1], s.sampleRate, s.blockSize, error);
+    juce::PluginDescription scanned;
+    const auto plugin = load (a[1], s.sampleRate, s.blockSize, scanned, error);
     if (plugin == nullptr)
         return refuse (error);
-    const auto rendered = render (*plugin, x, s);
+    const auto rendered = render (*plugin, scanned, x, s);
     if (rendered.error.isNotEmpty())
         return refuse (rendered.error);
     answer ("latency\t" + juce::String (rendered.latency));
@@ -126,13 +198,23 @@ int main (int argc, char** argv)
     juce::StringArray a;
     for (int i = 1; i < argc; ++i)
         a.add (juce::String::fromUTF8 (argv[i]));
+    auto scanLimit = 20.0;
+    while (a.size() >= 2 && (a[0] == "--skip" || a[0] == "--scan-limit"))
+    {
+        if (a[0] == "--skip")
+            plugincatalogue::scanWatch().skipped.add (a[1]);
+        else
+            scanLimit = std::max (0.1, a[1].getDoubleValue());
+        a.removeRange (0, 2);
+    }
     juce::ScopedJuceInitialiser_GUI juce;
+    ScanWatchdog watchdog (scanLimit);
     if (a[0] == "list" && a.size() <= 2)
         return list (a[1].toLowerCase());
     if (a[0] == "parameters" && a.size() == 2)
         return parameters (a[1]);
     if (a[0] == "render" && a.size() >= 9)
         return render (a);
-    std::fputs ("usage: sonderlith-plugin-host list [FORMAT] | parameters ID | render ID IN OUT RATE BLOCK CHANNEL PREROLL NORMALISED [NAME=VALUE...]\n", stderr);
+    std::fputs ("usage: sonderlith-plugin-host [--skip FILE]... [--scan-limit S] list [FORMAT] | parameters ID | render ID IN OUT RATE BLOCK CHANNEL PREROLL NORMALISED [NAME=VALUE...]\n", stderr);
     return 2;
 }

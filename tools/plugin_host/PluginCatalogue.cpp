@@ -1,5 +1,6 @@
 #include "tools/plugin_host/PluginCatalogue.h"
 
+#include "tools/plugin_host/LadspaPorts.h"
 #include "tools/plugin_host/ManifestReader.h"
 
 #include <ladspa.h>
@@ -38,7 +39,7 @@ juce::String ladspaLabel (const juce::PluginDescription& d)
     using Descriptors = const LADSPA_Descriptor* (*) (unsigned long);
     const auto descriptors = (Descriptors) library.getFunction ("ladspa_descriptor");
     const auto* descriptor = descriptors != nullptr ? descriptors ((unsigned long) d.uniqueId) : nullptr;
-    return descriptor != nullptr && descriptor->Label != nullptr ? juce::String (descriptor->Label) : d.name;
+    return descriptor != nullptr && descriptor->Label != nullptr ? ladspaText (descriptor->Label) : d.name;
 }
 
 juce::String identifierOf (const juce::PluginDescription& d)
@@ -46,6 +47,31 @@ juce::String identifierOf (const juce::PluginDescription& d)
     if (formatKey (d.pluginFormatName) == "ladspa")
         return juce::File (d.fileOrIdentifier).getFileName() + ":" + ladspaLabel (d);
     return d.fileOrIdentifier;
+}
+
+// The toolkit reads a LADSPA library's texts byte for byte as Latin-1; they
+// are UTF-8 by custom.
+juce::String asUtf8IfItWas (const juce::String& latin1)
+{
+    juce::MemoryOutputStream bytes;
+    for (auto p = latin1.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p > 255)
+            return latin1;
+        bytes.writeByte ((char) *p);
+    }
+    bytes.writeByte (0);
+    return ladspaText (static_cast<const char*> (bytes.getData()));
+}
+
+Entry entryOf (juce::PluginDescription d)
+{
+    if (formatKey (d.pluginFormatName) == "ladspa")
+    {
+        d.name = asUtf8IfItWas (d.name);
+        d.manufacturerName = asUtf8IfItWas (d.manufacturerName);
+    }
+    return { d, identifierOf (d) };
 }
 
 juce::StringArray candidatesIn (juce::AudioPluginFormat& format, const juce::String& key)
@@ -60,6 +86,12 @@ juce::StringArray manifestUris (const juce::File& bundle)
 }
 } // namespace
 
+ScanWatch& scanWatch()
+{
+    static ScanWatch watch;
+    return watch;
+}
+
 juce::AudioPluginFormatManager& formats()
 {
     static const auto manager = []
@@ -73,15 +105,6 @@ juce::AudioPluginFormatManager& formats()
     return *manager;
 }
 
-std::vector<juce::HostedAudioProcessorParameter*> hostedParameters (juce::AudioPluginInstance& plugin)
-{
-    std::vector<juce::HostedAudioProcessorParameter*> all;
-    for (int i = 0; i < plugin.getParameters().size(); ++i)
-        if (auto* p = plugin.getHostedParameter (i))
-            all.push_back (p);
-    return all;
-}
-
 std::vector<Entry> installed (const juce::String& format)
 {
     std::vector<Entry> entries;
@@ -92,13 +115,19 @@ std::vector<Entry> installed (const juce::String& format)
             continue;
         for (const auto& candidate : candidatesIn (*f, key))
         {
+            if (scanWatch().skipped.contains (candidate))
+                continue;
+            if (scanWatch().scanning)
+                scanWatch().scanning (candidate);
             juce::OwnedArray<juce::PluginDescription> found;
             f->findAllTypesForFile (found, candidate);
             for (auto* d : found)
-                if (std::none_of (entries.begin(), entries.end(), [&] (const Entry& e) { return e.identifier == identifierOf (*d); }))
-                    entries.push_back ({ *d, identifierOf (*d) });
+                if (auto entry = entryOf (*d); std::none_of (entries.begin(), entries.end(), [&] (const Entry& e) { return e.identifier == entry.identifier; }))
+                    entries.push_back (std::move (entry));
         }
     }
+    if (scanWatch().scanning)
+        scanWatch().scanning ({});
     std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
                { return a.description.name.compareIgnoreCase (b.description.name) < 0; });
     return entries;
@@ -131,8 +160,8 @@ std::vector<Entry> atPath (const juce::String& wanted)
                 if (std::none_of (found.begin(), found.end(), [&] (auto* d) { return d->fileOrIdentifier == uri; }))
                     f->findAllTypesForFile (found, uri);
         for (auto* d : found)
-            if (label.isEmpty() || identifierOf (*d).endsWith (":" + label))
-                entries.push_back ({ *d, identifierOf (*d) });
+            if (auto entry = entryOf (*d); label.isEmpty() || entry.identifier.endsWith (":" + label))
+                entries.push_back (std::move (entry));
     }
     return entries;
 }
@@ -165,8 +194,8 @@ std::vector<Entry> byIdentifier (const juce::String& wanted)
             juce::OwnedArray<juce::PluginDescription> found;
             f->findAllTypesForFile (found, candidate);
             for (auto* d : found)
-                if (identifierOf (*d) == wanted)
-                    entries.push_back ({ *d, identifierOf (*d) });
+                if (auto entry = entryOf (*d); entry.identifier == wanted)
+                    entries.push_back (std::move (entry));
             if (! entries.empty())
                 return entries;
         }

@@ -13,6 +13,18 @@ struct Entry
     juce::String identifier;
 };
 
+// A scan of every installed plug-in tells each file before it loads it (and
+// an empty name when done), and passes over the files skipped: a plug-in
+// that crashes or hangs the scan is the last file told, and the scan can be
+// run again without it.
+struct ScanWatch
+{
+    juce::StringArray skipped;
+    std::function<void (const juce::String& file)> scanning;
+};
+
+ScanWatch& scanWatch();
+
 // `format` is "vst3", "lv2", "ladspa" or empty for all.
 std::vector<Entry> installed (const juce::String& format);
 
@@ -27,6 +39,4 @@ struct Found
 Found find (const juce::String& wanted);
 
 juce::AudioPluginFormatManager& formats();
-
-std::vector<juce::HostedAudioProcessorParameter*> hostedParameters (juce::AudioPluginInstance&);
 } // namespace plugincatalogue

@@ -1,92 +1,44 @@
 #include "tools/plugin_host/PluginRender.h"
 
-#include "tools/plugin_host/PluginCatalogue.h"
+#include "tools/plugin_host/PluginControls.h"
 
 #include <cmath>
 
 namespace
 {
-using Parameter = juce::HostedAudioProcessorParameter;
-
-Parameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+PluginControl* controlNamed (const std::vector<std::unique_ptr<PluginControl>>& controls, const juce::String& name)
 {
-    for (auto* p : plugincatalogue::hostedParameters (plugin))
-        if (p->getParameterID() == name || p->getParameterID() == "sym:" + name || p->getName (256).equalsIgnoreCase (name)) // an LV2 port symbol too
-            return p;
+    for (const auto& c : controls)
+        if (c->identifier() == name || c->identifier() == "sym:" + name || c->name().equalsIgnoreCase (name)) // an LV2 port symbol too
+            return c.get();
     return nullptr;
 }
 
-juce::String namesOf (juce::AudioPluginInstance& plugin)
+juce::String namesOf (const std::vector<std::unique_ptr<PluginControl>>& controls)
 {
     juce::StringArray names;
-    for (auto* p : plugincatalogue::hostedParameters (plugin))
-        names.add ("\"" + p->getName (256) + "\"");
+    for (const auto& c : controls)
+        names.add ("\"" + c->name() + "\"");
     return names.isEmpty() ? juce::String ("it has none") : names.joinIntoString (", ");
-}
-
-// The number a text begins with ("12 dB" is 12), when it begins with one.
-std::optional<double> leadingNumber (const juce::String& text)
-{
-    const auto t = text.trim();
-    const auto digits = t.initialSectionContainingOnly ("+-0123456789.eE");
-    if (digits.isEmpty() || ! digits.containsAnyOf ("0123456789"))
-        return std::nullopt;
-    return digits.getDoubleValue();
-}
-
-juce::String setOne (Parameter& p, const juce::String& value, bool normalised)
-{
-    const auto name = "\"" + p.getName (256) + "\"";
-    if (normalised)
-    {
-        const auto v = leadingNumber (value);
-        if (! v || ! (*v >= 0.0 && *v <= 1.0))
-            return name + " takes a normalised value from 0 to 1 with --normalised, not '" + value + "'";
-        p.setValue ((float) *v);
-        return {};
-    }
-    const auto lowest = leadingNumber (p.getText (0.0f, 64)), highest = leadingNumber (p.getText (1.0f, 64));
-    const auto wanted = leadingNumber (value);
-    if (wanted && lowest && highest)
-    {
-        const auto [a, b] = std::minmax (*lowest, *highest);
-        const auto slack = 1.0e-6 * std::max (1.0, b - a);
-        if (*wanted < a - slack || *wanted > b + slack)
-            return name + " ranges from " + p.getText (0.0f, 64) + " to " + p.getText (1.0f, 64) + ": " + value + " is out of range";
-    }
-    // A parameter that prints numbers takes only numbers: a plug-in reads
-    // "abc" as 0 and "inf" as its top. One that prints words (a choice) must
-    // read back the word it was given.
-    if (! wanted && lowest && highest)
-        return name + " takes a number from " + p.getText (0.0f, 64) + " to " + p.getText (1.0f, 64) + ", not '" + value + "'";
-    const auto normalisedValue = p.getValueForText (value);
-    if (! std::isfinite (normalisedValue))
-        return name + " does not take '" + value + "'";
-    p.setValue (juce::jlimit (0.0f, 1.0f, normalisedValue));
-    if (! wanted && ! p.getText (p.getValue(), 64).trim().equalsIgnoreCase (value.trim()))
-        return name + " does not take '" + value + "': it reads " + p.getText (p.getValue(), 64);
-    if (const auto taken = leadingNumber (p.getText (p.getValue(), 64)); wanted && taken && lowest && highest
-                                                                         && std::abs (*taken - *wanted) > 0.01 * std::max (1.0, std::abs (*highest - *lowest)))
-        return name + " did not take " + value + ": it reads " + p.getText (p.getValue(), 64);
-    return {};
 }
 } // namespace
 
-juce::String setParameters (juce::AudioPluginInstance& plugin, const RenderSettings& s, juce::StringArray& settings)
+juce::String setParameters (juce::AudioPluginInstance& plugin, const juce::PluginDescription& scanned, const RenderSettings& s, juce::StringArray& settings)
 {
+    const auto controls = controlsOf (plugin, scanned);
     for (const auto& [name, value] : s.parameters)
     {
-        auto* p = parameterNamed (plugin, name);
-        if (p == nullptr)
-            return "the plug-in has no parameter \"" + name + "\"; its parameters: " + namesOf (plugin);
-        if (const auto problem = setOne (*p, value, s.normalised); problem.isNotEmpty())
+        auto* c = controlNamed (controls, name);
+        if (c == nullptr)
+            return "the plug-in has no parameter \"" + name + "\"; its parameters: " + namesOf (controls);
+        if (const auto problem = s.normalised ? c->setNormalised (value) : c->set (value); problem.isNotEmpty())
             return problem;
-        settings.add (p->getName (256) + "\t" + p->getText (p->getValue(), 64));
+        settings.add (c->name() + "\t" + c->value());
     }
     return {};
 }
 
-Rendered render (juce::AudioPluginInstance& plugin, const std::vector<float>& x, const RenderSettings& s)
+Rendered render (juce::AudioPluginInstance& plugin, const juce::PluginDescription& scanned, const std::vector<float>& x, const RenderSettings& s)
 {
     Rendered r;
     if (plugin.getBusCount (true) == 0 || plugin.getChannelCountOfBus (true, 0) == 0)
@@ -105,7 +57,7 @@ Rendered render (juce::AudioPluginInstance& plugin, const std::vector<float>& x,
     plugin.prepareToPlay (s.sampleRate, s.blockSize);
     plugin.reset();
     // Set once the plug-in is running: hosting may reinstate its defaults when it starts.
-    if (r.error = setParameters (plugin, s, r.settings); r.error.isNotEmpty())
+    if (r.error = setParameters (plugin, scanned, s, r.settings); r.error.isNotEmpty())
         return r;
 
     const auto inputs = plugin.getChannelCountOfBus (true, 0);

@@ -28,7 +28,7 @@ struct Rendered
 // Sets `settings.parameters` on the plug-in, or says why not: an unknown
 // name (the names are listed), a value out of range or that the plug-in does
 // not take.
-juce::String setParameters (juce::AudioPluginInstance&, const RenderSettings&, juce::StringArray& settings);
+juce::String setParameters (juce::AudioPluginInstance&, const juce::PluginDescription& scanned, const RenderSettings&, juce::StringArray& settings);
 
 // `x` goes to every channel of the main input bus; a sidechain stays silent.
-Rendered render (juce::AudioPluginInstance&, const std::vector<float>& x, const RenderSettings&);
+Rendered render (juce::AudioPluginInstance&, const juce::PluginDescription& scanned, const std::vector<float>& x, const RenderSettings&);

@@ -1,6 +1,7 @@
 #include "tools/sonderlith/CommandLine.h"
 
 #include "ReleaseNumber.h"
+#include "engine/InputFile.h"
 #include "tools/sonderlith/Subcommands.h"
 
 #include <map>
@@ -77,7 +78,9 @@ std::vector<std::string> wordsOf (const juce::StringArray& arguments)
 
 } // namespace
 
-int runCommandLine (const juce::StringArray& arguments, juce::String& out, juce::String& err, std::function<void (const juce::String&)> progress)
+namespace
+{
+int runWords (const juce::StringArray& arguments, juce::String& out, juce::String& err, std::function<void (const juce::String&)> progress)
 {
     Command command;
     auto words = wordsOf (arguments);
@@ -118,4 +121,15 @@ int runCommandLine (const juce::StringArray& arguments, juce::String& out, juce:
         err << e.message << "\n";
         return exitCodes::usage;
     }
+}
+} // namespace
+
+int runCommandLine (const juce::StringArray& arguments, juce::String& out, juce::String& err, std::function<void (const juce::String&)> progress)
+{
+    juce::String printedOut, printedErr;
+    const auto code = runWords (arguments, printedOut, printedErr, std::move (progress));
+    // Names from outside (plug-ins, parameters, files) reach the terminal shown, not obeyed.
+    out << printable (printedOut, Layout::kept);
+    err << printable (printedErr, Layout::kept);
+    return code;
 }

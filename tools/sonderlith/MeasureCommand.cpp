@@ -283,6 +283,8 @@ int run (const MeasureRequest& request, CommandStreams& s)
         if (s.progress)
             s.progress ("playing the signal through the plug-in");
         auto capture = playThroughPlugin (r.play);
+        for (const auto& notice : capture.notices)
+            s.err << notice << "\n";
         if (capture.error.isNotEmpty())
         {
             s.err << capture.error << "\n";

@@ -32,8 +32,7 @@ std::vector<double> whiteNoise (size_t length)
 bool readFile (const juce::File& file, PlayedSignal& signal, const SignalSettings& settings)
 {
     juce::String error;
-    juce::StringArray notices;
-    const auto source = CaptureSource::openFiles (file, file, 0, error, notices);
+    const auto source = CaptureSource::openSignal (file, error);
     if (source == nullptr)
     {
         signal.error = error;

@@ -2,6 +2,8 @@
 
 #include "tools/sonderlith/PluginHostClient.h"
 
+#include <limits>
+
 namespace
 {
 // Silence before the signal, so what a reset leaves settles first, and after
@@ -32,6 +34,7 @@ PluginCapture playThroughPlugin (const PluginPlay& play)
     request.x.resize (signal.samples.size() + tail, 0.0f);
 
     const auto rendered = pluginhost::render (request);
+    capture.notices.addArray (rendered.skipped);
     if (rendered.error.isNotEmpty())
     {
         capture.error = rendered.error;
@@ -42,7 +45,18 @@ PluginCapture playThroughPlugin (const PluginPlay& play)
         capture.error = "The plug-in's output is not a number (NaN or infinite) in every sample";
         return capture;
     }
-    if (rendered.latency < 0 || (size_t) rendered.latency > tail)
+    // The toolkit reads an LV2 latency that is not a number as the least int.
+    if (rendered.latency == std::numeric_limits<int>::min())
+    {
+        capture.error = "The plug-in reports a latency that is not a number";
+        return capture;
+    }
+    if (rendered.latency < 0)
+    {
+        capture.error = "The plug-in reports a latency of " + juce::String (rendered.latency) + " samples: no device answers before it is played to";
+        return capture;
+    }
+    if ((size_t) rendered.latency > tail)
     {
         capture.error = "The plug-in reports a latency of " + juce::String (rendered.latency) + " samples, more than the "
                         + juce::String (tailSeconds, 0) + " s this measurement allows";

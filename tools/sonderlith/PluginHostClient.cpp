@@ -6,6 +6,11 @@ namespace pluginhost
 {
 namespace
 {
+// How long one file of a scan may take to load before it is passed over:
+// well within the request's own time limit, so the scan can go on.
+constexpr double scanLimitSeconds = 20.0;
+double scanLimitWithin (double timeoutSeconds) { return std::min (scanLimitSeconds, 0.5 * timeoutSeconds); }
+
 // Beside the command in a build; in lib/sonderlith when installed.
 juce::File helper()
 {
@@ -61,10 +66,54 @@ PluginInfo pluginFrom (const juce::StringArray& f, int from)
     return p;
 }
 
-ChildOutcome ask (juce::StringArray arguments, double timeoutSeconds)
+// The file a scan of every installed plug-in was loading when the helper
+// ended, and what ended it; nothing when the scan had finished or none ran.
+std::optional<std::pair<juce::String, juce::String>> brokenScan (const ChildOutcome& run)
 {
-    arguments.insert (0, helper().getFullPathName());
-    return runChild (arguments, timeoutSeconds);
+    juce::StringArray lines;
+    lines.addLines (run.out);
+    juce::String file;
+    for (const auto& line : lines)
+    {
+        const auto f = fieldsOf (line);
+        if (f[0] == "scanning")
+            file = f[1];
+        else if (f[0] == "scanned")
+            file = {};
+        else if (f[0] == "stuck")
+            return std::pair { f[1], "it took more than " + f[2] + " s to load and was passed over" };
+    }
+    if (file.isEmpty() || run.stopped)
+        return std::nullopt;
+    if (run.signal != 0)
+        return std::pair { file, "it crashed while it was loaded (" + describeSignal (run.signal) + ")" };
+    if (run.timedOut)
+        return std::nullopt; // the watchdog names a file that hangs; this is something else
+    if (run.exitCode != 0)
+        return std::pair { file, "the helper ended with exit code " + juce::String (run.exitCode) + " while it was loaded" };
+    return std::nullopt;
+}
+
+// A request that scans the installed plug-ins survives the ones that crash
+// or hang there: each is named and the request run again without it.
+ChildOutcome ask (const juce::StringArray& arguments, double timeoutSeconds, juce::StringArray& skipped, double scanLimit)
+{
+    constexpr int mostSkipped = 32;
+    juce::StringArray files;
+    for (;;)
+    {
+        juce::StringArray command { helper().getFullPathName() };
+        for (const auto& f : files)
+            command.addArray (juce::StringArray { "--skip", f });
+        command.addArray (juce::StringArray { "--scan-limit", juce::String (scanLimit, 1) });
+        command.addArray (arguments);
+        auto run = runChild (command, timeoutSeconds);
+        const auto broken = brokenScan (run);
+        if (! broken || files.size() >= mostSkipped || files.contains (broken->first))
+            return run;
+        files.add (broken->first);
+        skipped.add ("Skipped " + broken->first + ": " + broken->second);
+    }
 }
 
 void readLines (const juce::String& out, Answer& answer)
@@ -88,8 +137,10 @@ Answer list (const juce::String& format, double timeoutSeconds)
     juce::StringArray arguments { "list" };
     if (format.isNotEmpty())
         arguments.add (format);
-    const auto run = ask (arguments, timeoutSeconds);
-    if (answer.error = failureOf (run, "while the installed plug-ins were listed", timeoutSeconds); answer.error.isNotEmpty())
+    // Each file's load is bounded by the scan limit; the whole list by many of them.
+    const auto listLimit = 10.0 * timeoutSeconds;
+    const auto run = ask (arguments, listLimit, answer.skipped, scanLimitWithin (timeoutSeconds));
+    if (answer.error = failureOf (run, "while the installed plug-ins were listed", listLimit); answer.error.isNotEmpty())
         return answer;
     juce::StringArray lines;
     lines.addLines (run.out);
@@ -102,7 +153,7 @@ Answer list (const juce::String& format, double timeoutSeconds)
 Answer parameters (const juce::String& id, double timeoutSeconds)
 {
     Answer answer;
-    const auto run = ask ({ "parameters", id }, timeoutSeconds);
+    const auto run = ask ({ "parameters", id }, timeoutSeconds, answer.skipped, scanLimitWithin (timeoutSeconds));
     if (answer.error = failureOf (run, "while loading", timeoutSeconds); answer.error.isEmpty())
         readLines (run.out, answer);
     return answer;
@@ -121,7 +172,7 @@ Rendered render (const RenderRequest& r)
                                   juce::String (r.outputChannel), juce::String (r.prerollSamples), r.normalised ? "1" : "0" };
     for (const auto& [name, value] : r.parameters)
         arguments.add (name + "=" + value);
-    const auto run = ask (arguments, r.timeoutSeconds);
+    const auto run = ask (arguments, r.timeoutSeconds, rendered.skipped, scanLimitWithin (r.timeoutSeconds));
     in.deleteFile();
     juce::MemoryBlock bytes;
     const auto read = out.loadFileAsData (bytes);

@@ -7,7 +7,9 @@
 
 // The plug-in host companion (sonderlith-plugin-host) asked for what it
 // knows, each request in a process of its own with a time limit, so a
-// plug-in that crashes or hangs fails the request, not the command.
+// plug-in that crashes or hangs fails the request, not the command; one
+// that does so while every installed plug-in is scanned (a list, a lookup
+// by name) is skipped and named instead.
 namespace pluginhost
 {
 struct PluginInfo
@@ -26,6 +28,7 @@ struct Answer
     juce::String error; // empty when answered
     std::vector<PluginInfo> plugins;
     std::vector<ParameterInfo> parameters;
+    juce::StringArray skipped; // plug-ins a scan passed over, and why
 };
 
 Answer list (const juce::String& format, double timeoutSeconds);
@@ -52,6 +55,7 @@ struct Rendered
     int latency = 0;
     juce::int64 nonFinite = 0;
     std::vector<std::pair<juce::String, juce::String>> settings; // as the plug-in prints them
+    juce::StringArray skipped; // plug-ins the lookup by name passed over, and why
 };
 
 Rendered render (const RenderRequest&);

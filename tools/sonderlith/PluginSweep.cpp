@@ -87,6 +87,7 @@ void measurePoint (SweepPoint& point, PluginPlay play, MeasureOptions options)
         return;
     }
     point.exitCode = outcome.judgement.verdict == Verdict::failed ? exitCodes::verdictFailed : exitCodes::ok;
+    outcome.notices.addArray (capture.notices);
     point.outcome = std::move (outcome);
 }
 } // namespace

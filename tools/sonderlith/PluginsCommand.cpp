@@ -59,6 +59,8 @@ juce::String table (const std::vector<juce::StringArray>& rows)
 int listPlugins (const PluginsRequest& r, CommandStreams& s)
 {
     const auto answer = pluginhost::list (juce::String (r.format).toLowerCase(), r.timeout);
+    for (const auto& skipped : answer.skipped)
+        s.err << skipped << "\n";
     if (answer.error.isNotEmpty())
     {
         s.err << answer.error << "\n";
@@ -82,6 +84,8 @@ int listPlugins (const PluginsRequest& r, CommandStreams& s)
 int describePlugin (const PluginsRequest& r, CommandStreams& s)
 {
     const auto answer = pluginhost::parameters (juce::String::fromUTF8 (r.id.c_str()), r.timeout);
+    for (const auto& skipped : answer.skipped)
+        s.err << skipped << "\n";
     if (answer.error.isNotEmpty() || answer.plugins.empty())
     {
         s.err << (answer.error.isNotEmpty() ? answer.error : juce::String ("The plug-in host named no plug-in")) << "\n";
@@ -124,7 +128,8 @@ CommandRun addPluginsCommand (CLI::App& app)
     once (c->add_flag ("--json", request->json, "as JSON, for programs"));
     once (c->add_option ("--timeout", request->timeout, "seconds the plug-ins may take to load (default 120)"))->check (numberIn (1.0, 3600.0))->type_name ("S");
     c->footer ("Plug-ins are looked for where hosts look: the standard folders and VST3_PATH, LV2_PATH, LADSPA_PATH.\n"
-               "Identifiers: a VST3 bundle's path, an LV2 URI, a LADSPA library:label. Each plug-in is loaded in a process of its own.\n"
+               "Identifiers: a VST3 bundle's path, an LV2 URI, a LADSPA library:label. Plug-ins are loaded in a process apart from the command:\n"
+               "one that crashes, or takes more than 20 s to load, while every plug-in is scanned is skipped and named, and the rest listed.\n"
                "Example: sonderlith plugins foldover_1213.so:foldover --parameters\n");
     return [c, request] (CommandStreams& s)
     {

@@ -1,5 +1,6 @@
 /* Devices that misbehave, for the command's plug-in measurement tests: a wire
-   that reports a latency it does not have, one that crashes, one that hangs,
+   that reports a latency it does not have (100 samples, or any its control
+   is set to, negative or not a number), one that crashes, one that hangs,
    one whose output is not a number, one with no audio input, one that
    refuses to be instantiated, and one that prints megabytes (and lines that
    look like the host's answers) while it delays by the latency it reports. The LV2
@@ -105,8 +106,8 @@ static void run (LV2_Handle h, uint32_t n)
         runChatty (d, n);
         return;
     }
-    if (d->latency)
-        *d->latency = 100.0f; /* it has none */
+    if (d->latency) /* it has none: 100 samples, or what its control says (below -999 not a number) */
+        *d->latency = d->gain == NULL ? 100.0f : *d->gain < -999.0f ? NAN : *d->gain;
     for (uint32_t i = 0; i < n; ++i)
         d->out[i] = d->kind == notANumber ? NAN : d->kind == generator ? 0.5f : d->in[i];
 }

@@ -151,7 +151,9 @@ private:
             }
             plugin.processBlock (buffer, midi);
             next += period;
-            std::this_thread::sleep_until (next);
+            // In short naps, so it stops at once however long a block lasts.
+            while (running && std::chrono::steady_clock::now() < next)
+                std::this_thread::sleep_until (std::min (next, std::chrono::steady_clock::now() + std::chrono::milliseconds (20)));
         }
     }
 
@@ -186,7 +188,13 @@ int main (int argc, char** argv)
 {
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
+        args.add (juce::String::fromUTF8 (argv[i]));
+    constexpr auto usage = "usage: sonderlith-demo-host [--save-to FILE] [--artist NAME] [--x IN --y OUT | --xy FILE] SECONDS [STOP_FILE]\n";
+    if (args.contains ("--help") || args.contains ("-h"))
+    {
+        std::cout << usage;
+        return 0;
+    }
     juce::File saveTo;
     juce::String artist;
     if (const auto file = takeOption (args, "--save-to"); file.isNotEmpty())
@@ -195,7 +203,7 @@ int main (int argc, char** argv)
     const auto xFile = takeOption (args, "--x"), yFile = takeOption (args, "--y"), xyFile = takeOption (args, "--xy");
     if (args.size() != 1 && args.size() != 2)
     {
-        std::cerr << "usage: sonderlith-demo-host [--save-to FILE] [--artist NAME] [--x IN --y OUT | --xy FILE] SECONDS [STOP_FILE]\n";
+        std::cerr << usage;
         return 2;
     }
     const auto loaded = recordingFrom (xFile, yFile, xyFile);

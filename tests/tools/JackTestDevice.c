@@ -1,9 +1,12 @@
 /* A software device in a JACK graph: its input to its output a whole number
  * of samples late and, with STALL_MS, stalling in its process callback for
  * that long once a second (longer than a period: the dropout a capture must
- * notice and report).
- * usage: sonderlith_jack_test_device NAME DELAY_SAMPLES STALL_MS (the server from JACK_DEFAULT_SERVER) */
+ * notice and report). With OUTPUT "nan" its output is not a number, with
+ * "hiss" noise that ignores the input (a device that passes nothing).
+ * usage: sonderlith_jack_test_device NAME DELAY_SAMPLES STALL_MS [nan|hiss] (the server from JACK_DEFAULT_SERVER) */
 #include <jack/jack.h>
+
+#include <math.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +19,7 @@ static jack_nframes_t rate, sinceStall;
 static float *line;
 static size_t lineLength, position;
 static long stallMs;
+static enum { wire, notANumber, hiss } kind = wire;
 
 static int process (jack_nframes_t frames, void *arg)
 {
@@ -27,6 +31,10 @@ static int process (jack_nframes_t frames, void *arg)
         line[position] = in[i];
         position = (position + 1) % lineLength;
         out[i] = line[position]; /* written lineLength - 1 samples ago */
+        if (kind == notANumber)
+            out[i] = NAN;
+        else if (kind == hiss)
+            out[i] = 0.1f * ((float) rand() / (float) RAND_MAX - 0.5f);
     }
     sinceStall += frames;
     if (stallMs > 0 && sinceStall >= rate)
@@ -40,11 +48,13 @@ static int process (jack_nframes_t frames, void *arg)
 
 int main (int argc, char **argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        fprintf (stderr, "usage: %s NAME DELAY_SAMPLES STALL_MS\n", argv[0]);
+        fprintf (stderr, "usage: %s NAME DELAY_SAMPLES STALL_MS [nan|hiss]\n", argv[0]);
         return 2;
     }
+    if (argc == 5)
+        kind = strcmp (argv[4], "nan") == 0 ? notANumber : strcmp (argv[4], "hiss") == 0 ? hiss : wire;
     lineLength = (size_t) atol (argv[2]) + 1;
     stallMs = atol (argv[3]);
     line = calloc (lineLength, sizeof (float));

@@ -116,6 +116,23 @@ echo "refusals"
 capture 1 --out shaper:input --in system:capture_1 --signal noise --seconds 2
 grep -q "The return is near silent (peak -240.0 dBFS): is the device's output connected to input system:capture_1" "$out/last.err" \
   || fail "a disconnected return is not named"
+"$test_device" broken 0 0 nan & pids+=($!)
+"$test_device" hiss 0 0 hiss & pids+=($!)
+for _ in $(seq 100); do jack_lsp | grep -q '^hiss:out$' && jack_lsp | grep -q '^broken:out$' && break; sleep 0.1; done
+capture 1 --out broken:in --in broken:out --signal noise --seconds 2
+grep -q "The return is not a number (NaN or infinite) in every sample" "$out/last.err" || fail "a return that is not a number is not named"
+capture 1 --out hiss:in --in hiss:out --signal noise --seconds 2
+grep -q "The return holds only noise (.* dBFS RMS while the signal played, .* dBFS before it): the signal does not come back" "$out/last.err" \
+  || fail "a return of noise alone is called something else"
+capture 1 --out shaper:input --in late:out --ref system:capture_1 --signal noise --seconds 2
+grep -q "The reference is near silent (peak -240.0 dBFS): is output shaper:input looped back to input system:capture_1?" "$out/last.err" \
+  || fail "a silent reference is not named"
+/usr/bin/python3 -c "import sys, numpy as np; from scipy.io import wavfile; wavfile.write(sys.argv[1], 44100, (0.5 * np.sin(np.arange(44100) * 0.1)).astype(np.float32))" "$out/44k.wav"
+capture 1 --out shaper:input --in late:out --signal "$out/44k.wav"
+grep -q "The file is at 44100 Hz; the device runs at 48000 Hz: resample the file to 48000 Hz, or run the device at 44100 Hz" "$out/last.err" \
+  || fail "a file at another rate is not refused with advice the device can follow"
+capture 1 --type jack --device no-such-server --out 1 --in 1 --signal noise --seconds 2
+[ "$(wc -l < "$out/last.err")" = 1 ] || fail "the libraries' own chatter comes before the reason: $(cat "$out/last.err")"
 capture 1 --out 9 --in 1 --signal noise --seconds 2
 grep -q "has 2 playback channels (system:playback_1, system:playback_2)" "$out/last.err" || fail "a missing channel does not list the existing ones"
 capture 1 --out 4294967297 --in 1 --signal noise --seconds 2
@@ -155,6 +172,30 @@ if [ -n "$alsa_jack" ]; then
   ! jack_lsp | grep -q alsa-jack || fail "the ALSA device was left open"
   unset HOME
 fi
+
+echo "a device that quits mid-take, and a server that stops answering"
+# On a server of their own, so stopping it spoils nothing else.
+quiet_server="$JACK_DEFAULT_SERVER-stops"
+start_server "$quiet_server"
+pids+=($server_pid); quiet_pid=$server_pid
+device_up() { # name
+  JACK_DEFAULT_SERVER="$quiet_server" "$test_device" "$1" 0 0 & pids+=($!); device_pid=$!
+  for _ in $(seq 100); do JACK_DEFAULT_SERVER="$quiet_server" jack_lsp | grep -q "^$1:out$" && break; sleep 0.1; done
+}
+device_up quitter
+( sleep 2; kill "$device_pid" ) &
+capture 1 --type jack --device "$quiet_server" --out quitter:in --in quitter:out --signal noise --seconds 6
+grep -q "^A port of the route went away (.*) after" "$out/last.err" || fail "a device that quit mid-take is not noticed"
+device_up sleeper
+( sleep 2; kill -STOP "$quiet_pid" ) &
+started=$(date +%s)
+capture 1 --type jack --device "$quiet_server" --out sleeper:in --in sleeper:out --signal noise --seconds 6
+[ $(( $(date +%s) - started )) -lt 60 ] || fail "a server that stopped answering held the capture for $(( $(date +%s) - started )) s"
+grep -q "^The JACK server \"$quiet_server\" does not answer (nothing for 10 s): it is stopped or hung; restart it after" "$out/last.err" \
+  || fail "a server that stopped answering mid-take is not named"
+capture 1 --type jack --device "$quiet_server" --out 1 --in 1 --signal noise --seconds 2
+grep -q "does not answer (nothing for 10 s)" "$out/last.err" || fail "a stopped server is not named when the capture begins"
+kill -CONT "$quiet_pid"
 
 echo "Ctrl+C stops cleanly and keeps the recording"
 "$sonderlith" capture --out shaper:input --in late:out --signal noise --seconds 20 --save-recording "$out/stopped-x.wav" "$out/stopped-y.wav" \

@@ -122,6 +122,11 @@ PY
 "$command" stimulus "$out/mono-stimulus.wav" > /dev/null 2>&1 || fail "the stimulus could not be written"
 "$command" measure --plugin foldover_1213.so:foldover --signal "$out/mono-stimulus.wav" --json "$out/mono.json" > "$out/mono.txt" 2>&1 \
   || fail "a mono signal file: exit $?: $(cat "$out/mono.txt")"
+# A file plays at its own rate; --rate asking for another is refused.
+"$command" stimulus "$out/stimulus-44k.wav" --rate 44100 > /dev/null 2>&1 || fail "the 44.1 kHz stimulus could not be written"
+"$command" measure --plugin foldover_1213.so:foldover --signal "$out/stimulus-44k.wav" > "$out/44k.txt" 2>&1 \
+  || fail "a file at 44.1 kHz does not play at its rate: $(cat "$out/44k.txt")"
+grep -q "44100 Hz" "$out/44k.txt" || fail "the file was not played at 44.1 kHz: $(cat "$out/44k.txt")"
 
 # Told to stop while a plug-in plays (Ctrl+C, SIGTERM): the helper goes
 # too, at once, and so does every temporary file of the run; a helper that
@@ -202,6 +207,7 @@ refusals=(
   "1|--plugin urn:sonderlith:test:hangs --timeout 3|The plug-in did not finish while the signal played through it within 3 s and was stopped"
   "1|--plugin urn:sonderlith:test:not-a-number|The plug-in's output is not a number (NaN or infinite) in every sample"
   "1|--plugin urn:sonderlith:test:generator|the plug-in has no audio input"
+  "1|--plugin foldover_1213.so:foldover --signal $out/stimulus-44k.wav --rate 48000|stimulus-44k.wav is at 44100 Hz, not the 48000 Hz of --rate: a file plays at its own rate, leave out --rate"
   "1|--plugin urn:sonderlith:test:false-latency --set reported=-500|The plug-in reports a latency of -500 samples: no device answers before it is played to"
   "1|--plugin urn:sonderlith:test:false-latency --set reported=-1000|The plug-in reports a latency that is not a number"
   "1|--plugin urn:sonderlith:test:refuses-to-load|the plug-in urn:sonderlith:test:refuses-to-load could not be loaded: "

@@ -3,6 +3,11 @@
 #include "tools/capture/JackLibrary.h"
 
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -19,11 +24,58 @@ juce::String serverLabel (const juce::String& server) { return "the JACK server 
 
 juce::String capitalised (const juce::String& s) { return s.substring (0, 1).toUpperCase() + s.substring (1); }
 
+// Every request to the server waits for its answer, and a server that is
+// stopped (suspended, or its driver hung) never gives one: each is made on a
+// thread of its own and waited for this long. What it touches is copied in,
+// so a late answer lands nowhere once the command has moved on.
+constexpr double serverAnswerSeconds = 10.0;
+
+template <typename Result>
+std::optional<Result> answeredInTime (std::function<Result()> request)
+{
+    struct Answer
+    {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::optional<Result> result;
+    };
+    auto answer = std::make_shared<Answer>();
+    std::thread ([answer, request = std::move (request)]
+    {
+        auto result = request();
+        const std::lock_guard lock (answer->mutex);
+        answer->result = result;
+        answer->ready.notify_all();
+    }).detach();
+    std::unique_lock lock (answer->mutex);
+    answer->ready.wait_for (lock, std::chrono::duration<double> (serverAnswerSeconds), [&] { return answer->result.has_value(); });
+    return answer->result;
+}
+
+juce::String noAnswerFrom (const juce::String& server)
+{
+    return capitalised (serverLabel (server)) + " does not answer (nothing for " + juce::String (serverAnswerSeconds, 0)
+           + " s): it is stopped or hung; restart it";
+}
+
 jack_client_t* openClient (const JackLibrary& jack, const juce::String& server, juce::String& error)
 {
     jack_status_t status {};
-    auto* client = server.isEmpty() ? jack.jack_client_open (clientName, JackNoStartServer, &status)
-                                    : jack.jack_client_open (clientName, (jack_options_t) (JackNoStartServer | JackServerName), &status, server.toRawUTF8());
+    const auto serverName = server.toStdString();
+    const auto opened = answeredInTime<std::pair<jack_client_t*, jack_status_t>> ([&jack, serverName]
+    {
+        jack_status_t s {};
+        auto* c = serverName.empty() ? jack.jack_client_open (clientName, JackNoStartServer, &s)
+                                     : jack.jack_client_open (clientName, (jack_options_t) (JackNoStartServer | JackServerName), &s, serverName.c_str());
+        return std::pair { c, s };
+    });
+    if (! opened)
+    {
+        error = noAnswerFrom (server);
+        return nullptr;
+    }
+    auto* client = opened->first;
+    status = opened->second;
     if (client == nullptr)
         error = (status & JackServerFailed) != 0 || (status & JackServerError) != 0 ? "No JACK server is running (" + serverLabel (server) + ")"
                                                                                     : "Cannot become a client of " + serverLabel (server) + " (JACK status "
@@ -63,8 +115,9 @@ public:
         stop();
         // The period is the whole server's: given back as it was found.
         if (periodFound > 0 && ! serverGone.load() && bufferSize() != periodFound)
-            jack.jack_set_buffer_size (client, (jack_nframes_t) periodFound);
-        jack.jack_client_close (client);
+            ask ([&jack = jack, c = client, p = periodFound] { return jack.jack_set_buffer_size (c, (jack_nframes_t) p); });
+        // A server that stopped answering keeps the client: closing it would wait for ever.
+        ask ([&jack = jack, c = client] { return jack.jack_client_close (c); });
     }
 
     juce::String prepare (const CaptureSettings& s)
@@ -76,7 +129,10 @@ public:
         if (s.bufferSize > 0 && s.bufferSize != bufferSize())
         {
             periodFound = bufferSize();
-            if (jack.jack_set_buffer_size (client, (jack_nframes_t) s.bufferSize) != 0)
+            const auto set = ask ([&jack = jack, c = client, b = s.bufferSize] { return jack.jack_set_buffer_size (c, (jack_nframes_t) b); });
+            if (! set)
+                return noAnswerFrom (serverName);
+            if (*set != 0)
                 return "The JACK server refused a period of " + juce::String (s.bufferSize) + " frames (--buffer); it runs at " + juce::String (bufferSize());
         }
         outPort = jack.jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
@@ -115,15 +171,22 @@ public:
         jack.jack_set_process_callback (client, processCallback, this);
         jack.jack_set_xrun_callback (client, xrunCallback, this);
         jack.jack_on_shutdown (client, shutdownCallback, this);
-        if (jack.jack_activate (client) != 0)
+        jack.jack_set_port_connect_callback (client, connectionCallback, this);
+        const auto activated = ask ([&jack = jack, c = client] { return jack.jack_activate (c); });
+        if (! activated)
+            return noAnswerFrom (serverName);
+        if (*activated != 0)
             return "The JACK server did not start the command's client";
         active = true;
         for (const auto& [from, to] : connections)
-            if (jack.jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) != 0)
+        {
+            const auto connected = ask ([&jack = jack, c = client, a = from.toStdString(), b = to.toStdString()] { return jack.jack_connect (c, a.c_str(), b.c_str()); });
+            if (! connected || *connected != 0)
             {
                 stop();
-                return "Cannot connect " + from + " to " + to;
+                return connected ? "Cannot connect " + from + " to " + to : noAnswerFrom (serverName);
             }
+        }
         // Armed once connected, so the take's pre-roll hears the return, not
         // a port with nothing on it yet.
         take.store (&t, std::memory_order_release);
@@ -139,16 +202,32 @@ public:
         if (serverGone.load())
             return;
         for (const auto& [from, to] : connections)
-            jack.jack_disconnect (client, from.toRawUTF8(), to.toRawUTF8());
-        jack.jack_deactivate (client);
+            ask ([&jack = jack, c = client, a = from.toStdString(), b = to.toStdString()] { return jack.jack_disconnect (c, a.c_str(), b.c_str()); });
+        ask ([&jack = jack, c = client] { return jack.jack_deactivate (c); });
     }
 
     juce::String lostReason() const override
     {
-        return serverGone.load() ? capitalised (serverLabel (serverName)) + " stopped" : juce::String();
+        if (serverGone.load())
+            return capitalised (serverLabel (serverName)) + " stopped";
+        if (unanswered)
+            return noAnswerFrom (serverName);
+        if (const auto* port = portLost.load(); port != nullptr)
+            return "A port of the route went away (" + juce::String::fromUTF8 (jack.jack_port_name (port)) + "'s client quit, or was disconnected)";
+        return {};
     }
 
 private:
+    // A request to the server, unless it has already left one unanswered.
+    std::optional<int> ask (std::function<int()> request)
+    {
+        if (unanswered)
+            return std::nullopt;
+        const auto answer = answeredInTime<int> (std::move (request));
+        unanswered = ! answer.has_value();
+        return answer;
+    }
+
     juce::String ownName (jack_port_t* port) const { return juce::String::fromUTF8 (jack.jack_port_name (port)); }
 
     // Ports to suggest: not the command's own, which may still be named
@@ -211,6 +290,18 @@ private:
 
     static void shutdownCallback (void* arg) { static_cast<JackCaptureDevice*> (arg)->serverGone.store (true); }
 
+    // A device's client that quits mid-take takes its ports and their
+    // connections to ours with it; our own stop disconnects only once the take is disarmed.
+    static void connectionCallback (jack_port_id_t a, jack_port_id_t b, int connected, void* arg)
+    {
+        auto& self = *static_cast<JackCaptureDevice*> (arg);
+        if (connected != 0 || self.take.load (std::memory_order_acquire) == nullptr)
+            return;
+        for (auto* port : { self.jack.jack_port_by_id (self.client, a), self.jack.jack_port_by_id (self.client, b) })
+            if (port != nullptr && (port == self.outPort || port == self.inPort || port == self.refPort))
+                self.portLost.store (port);
+    }
+
     const JackLibrary& jack;
     jack_client_t* client;
     juce::String serverName;
@@ -220,6 +311,8 @@ private:
     std::vector<std::pair<juce::String, juce::String>> connections; // source, destination
     std::atomic<CaptureTake*> take { nullptr };
     std::atomic<bool> serverGone { false };
+    std::atomic<jack_port_t*> portLost { nullptr }; // one of ours, disconnected while a take ran
+    bool unanswered = false;
     bool active = false;
     int periodFound = 0; // before --buffer changed it
 };

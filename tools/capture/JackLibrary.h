@@ -12,7 +12,7 @@ struct JackLibrary
     X (jack_port_get_buffer) X (jack_port_name) X (jack_port_by_name) X (jack_port_flags) X (jack_port_type) X (jack_connect)            \
     X (jack_disconnect) X (jack_get_ports) X (jack_free) X (jack_get_sample_rate) X (jack_get_buffer_size) X (jack_set_buffer_size)     \
     X (jack_set_process_callback) X (jack_set_xrun_callback) X (jack_on_shutdown) X (jack_last_frame_time) X (jack_set_error_function) \
-    X (jack_set_info_function)
+    X (jack_set_info_function) X (jack_set_port_connect_callback) X (jack_port_by_id)
 #define SONDERLITH_JACK_POINTER(name) decltype (&::name) name = nullptr;
     SONDERLITH_JACK_FUNCTIONS (SONDERLITH_JACK_POINTER)
 #undef SONDERLITH_JACK_POINTER

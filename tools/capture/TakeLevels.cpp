@@ -36,6 +36,9 @@ TakeLevels measureTakeLevels (const std::vector<float>& played, const std::vecto
     l.sendPeak = toDbfs (peakOf (played, 0, played.size()));
     l.returnPeak = toDbfs (peakOf (returned, preroll, recorded));
     l.returnRms = toDbfs (rmsOf (returned, preroll, recorded));
+    const auto end = std::min (recorded, returned.size());
+    l.returnAllNonFinite = end > preroll && std::none_of (returned.begin() + (std::ptrdiff_t) preroll, returned.begin() + (std::ptrdiff_t) end,
+                                                          [] (float v) { return std::isfinite (v); });
     if (! reference.empty())
         l.referencePeak = toDbfs (peakOf (reference, preroll, recorded));
     // The first fifth of the pre-roll is left to what starting the device stirs up.

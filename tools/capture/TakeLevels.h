@@ -12,6 +12,7 @@ struct TakeLevels
     std::optional<double> referencePeak;
     double returnRms = 0.0;           // while the signal played
     std::optional<double> noiseFloor; // RMS of the return in the pre-roll
+    bool returnAllNonFinite = false;  // every returned sample since the signal began is NaN or infinite
 };
 
 inline constexpr double silentReturnDbfs = -60.0; // a return this quiet is not connected

@@ -87,7 +87,7 @@ void addOptions (CLI::App& c, CaptureRequest& r)
         ->type_name ("N");
     once (c.add_option ("--signal", r.signal, "stimulus (default), sine (997 Hz), noise (uniform white) or an audio file at the device's rate"))->type_name ("SIGNAL");
     once (c.add_option ("--level", r.signalSettings.levelDbfs, "the signal's peak, dBFS (default 0)"))->check (numberIn (-120.0, 24.0))->type_name ("DBFS");
-    once (c.add_option ("--seconds", r.signalSettings.seconds, "how long the stimulus, sine or noise plays (default 30)"))
+    once (c.add_option ("--seconds", r.signalSettings.seconds, playedSecondsHelp()))
         ->check (numberIn (1.0, longestPlayedSeconds))
         ->type_name ("S");
     once (c.add_option ("--save-recording", r.saveRecording, "keep the take: X and Y as two files, or one stereo file (X left, Y right); "
@@ -97,7 +97,7 @@ void addOptions (CLI::App& c, CaptureRequest& r)
     addFitAndOutputOptions (c, r.fit, r.options, r.outputs);
 }
 
-bool isSignalFile (const CaptureRequest& r) { return r.signal != "stimulus" && r.signal != "sine" && r.signal != "noise"; }
+bool isSignalFile (const CaptureRequest& r) { return namesAFile (juce::String::fromUTF8 (r.signal.c_str())); }
 
 juce::String complete (CLI::App& c, CaptureRequest& r)
 {
@@ -108,10 +108,8 @@ juce::String complete (CLI::App& c, CaptureRequest& r)
         return "capture needs --out (what feeds the device) and --in (where it returns); sonderlith capture --list shows the channels";
     if (r.device.ref.isNotEmpty() && r.device.ref == r.device.in)
         return "--in and --ref name the same input: the reference is the output's loopback, on an input of its own";
-    if (isSignalFile (r) && c.count ("--seconds") > 0)
-        return "--seconds sets how long the stimulus, sine or noise plays; a file plays whole";
-    if (r.signal == "stimulus" && r.signalSettings.seconds < stimulusMinimumSeconds)
-        return "the stimulus lasts at least " + juce::String (stimulusMinimumSeconds, 0) + " s (--seconds)";
+    if (const auto why = whyNotPlayedFor (str (r.signal), c.count ("--seconds") > 0, r.signalSettings.seconds); why.isNotEmpty())
+        return why;
     r.signalSettings.kind = isSignalFile (r) ? fileArgument (r.signal).getFullPathName() : str (r.signal);
     std::vector<juce::File> recordings;
     for (const auto& f : r.saveRecording)
@@ -152,6 +150,23 @@ struct Take
 
 // Plays the take and waits for it, watching for Ctrl+C, a device that goes
 // away and one that stops calling back without a word.
+// A take whose return (or reference) carries nothing to measure, and why.
+juce::String whyNothingCameBack (const TakeLevels& levels, const CaptureSettings& device)
+{
+    const auto connected = "is the device's output connected to input " + device.in + ", and the device to output " + device.out + "?";
+    if (levels.returnAllNonFinite)
+        return "The return is not a number (NaN or infinite) in every sample: the device or its driver sends no audio";
+    if (levels.returnPeak < silentReturnDbfs)
+        return "The return is near silent (peak " + juce::String (levels.returnPeak, 1) + " dBFS): " + connected;
+    if (levels.noiseFloor && levels.returnRms < *levels.noiseFloor + 6.0)
+        return "The return holds only noise (" + juce::String (levels.returnRms, 1) + " dBFS RMS while the signal played, "
+               + juce::String (*levels.noiseFloor, 1) + " dBFS before it): the signal does not come back; " + connected;
+    if (levels.referencePeak && *levels.referencePeak < silentReturnDbfs)
+        return "The reference is near silent (peak " + juce::String (*levels.referencePeak, 1) + " dBFS): is output " + device.out
+               + " looped back to input " + device.ref + "?";
+    return {};
+}
+
 Take runTake (CaptureDevice& device, const PlayedSignal& signal, bool withReference, CommandStreams& s)
 {
     Take t;
@@ -171,6 +186,8 @@ Take runTake (CaptureDevice& device, const PlayedSignal& signal, bool withRefere
     const auto stallMs = std::max (2000.0, 20000.0 * device.bufferSize() / rate);
     auto lastProgress = juce::Time::getMillisecondCounterHiRes();
     std::size_t lastDone = 0;
+    juce::String where;
+    bool stalled = false;
     auto seconds = [rate] (std::size_t frames) { return juce::String ((double) frames / rate, 1) + " s"; };
     while (! take.finished())
     {
@@ -184,18 +201,21 @@ Take runTake (CaptureDevice& device, const PlayedSignal& signal, bool withRefere
             lastDone = done;
             lastProgress = now;
         }
-        const auto where = " after " + seconds (done) + " of " + seconds (take.length());
+        where = " after " + seconds (done) + " of " + seconds (take.length());
         if (interrupted.load())
             t.stoppedBecause = "Stopped (Ctrl+C)" + where;
         else if (const auto lost = device.lostReason(); lost.isNotEmpty())
             t.stoppedBecause = lost + where;
         else if (now - lastProgress > stallMs)
-            t.stoppedBecause = "The device stopped delivering audio" + where;
-        if (t.stoppedBecause.isNotEmpty())
+            stalled = true;
+        if (stalled || t.stoppedBecause.isNotEmpty())
             break;
     }
     take.stop();
     device.stop();
+    // Stopping asks the device's server: one that stopped answering says so then.
+    if (stalled)
+        t.stoppedBecause = (device.lostReason().isNotEmpty() ? device.lostReason() : juce::String ("The device stopped delivering audio")) + where;
     return t;
 }
 
@@ -280,7 +300,8 @@ int run (CaptureRequest& r, CommandStreams& s)
     {
         s.err << (signal.error.isNotEmpty() ? signal.error
                                             : "The file is at " + juce::String (signal.sampleRate, 0) + " Hz; the device runs at " + juce::String (device->sampleRate(), 0)
-                                                  + " Hz: resample it, or run the device at its rate")
+                                                  + " Hz: resample the file to " + juce::String (device->sampleRate(), 0) + " Hz, or run the device at "
+                                                  + juce::String (signal.sampleRate, 0) + " Hz")
               << "\n";
         return exitCodes::failure;
     }
@@ -309,11 +330,9 @@ int run (CaptureRequest& r, CommandStreams& s)
         return exitCodes::failure;
     }
     const auto levels = measureTakeLevels (t.take->played(), t.take->returned(), t.take->reference(), t.preroll, t.take->framesDone());
-    if (levels.returnPeak < silentReturnDbfs || (levels.noiseFloor && levels.returnRms < *levels.noiseFloor + 6.0))
+    if (const auto why = whyNothingCameBack (levels, r.device); why.isNotEmpty())
     {
-        s.err << "The return is near silent (peak " << juce::String (levels.returnPeak, 1) << " dBFS"
-              << (levels.noiseFloor && *levels.noiseFloor > -200.0 ? ", no louder than its noise floor of " + juce::String (*levels.noiseFloor, 1) + " dBFS" : juce::String())
-              << "): is the device's output connected to input " << r.device.in << ", and the device to output " << r.device.out << "?" << keptNote << "\n";
+        s.err << why << keptNote << "\n";
         return exitCodes::failure;
     }
     r.options.rendered = renderedTake (r, route, rate, t, signal, levels);

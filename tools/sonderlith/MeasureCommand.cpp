@@ -60,7 +60,7 @@ void addOptions (CLI::App& c, MeasureRequest& r)
     once (c.add_option ("--rate", r.play.signal.sampleRate, "with --plugin: sample rate, Hz (default 48000; a file plays at its own)"))
         ->check (numberIn (8000.0, 384000.0))
         ->type_name ("R");
-    once (c.add_option ("--seconds", r.play.signal.seconds, "with --plugin: how long the stimulus, sine or noise plays (default 30)"))
+    once (c.add_option ("--seconds", r.play.signal.seconds, "with --plugin: " + playedSecondsHelp()))
         ->check (numberIn (1.0, longestPlayedSeconds))
         ->type_name ("S");
     once (c.add_option ("--block", r.play.blockSize, "with --plugin: the block size the plug-in is run at (default 512)"))->check (wholeIn (1, 65536))->type_name ("N");
@@ -90,7 +90,7 @@ void addOptions (CLI::App& c, MeasureRequest& r)
     addFitAndOutputOptions (c, r.fit, r.options, r.outputs);
 }
 
-bool isSignalFile (const MeasureRequest& r) { return r.signal != "stimulus" && r.signal != "sine" && r.signal != "noise"; }
+bool isSignalFile (const MeasureRequest& r) { return namesAFile (juce::String::fromUTF8 (r.signal.c_str())); }
 
 juce::String completeSweep (CLI::App& c, MeasureRequest& r)
 {
@@ -140,11 +140,10 @@ juce::String completePlugin (CLI::App& c, MeasureRequest& r)
             return juce::String (name) + " does not go with --plugin: the latency the plug-in reports is taken out and the rest of its delay found";
     if (r.play.normalised && r.sets.empty() && r.sweeps.empty())
         return "--normalised says how --set and --sweep values are given: it goes with them";
-    if (isSignalFile (r) && c.count ("--seconds") > 0)
-        return "--seconds sets how long the stimulus, sine or noise plays; a file plays whole";
-    if (r.signal == "stimulus" && r.play.signal.seconds < stimulusMinimumSeconds)
-        return "the stimulus lasts at least " + juce::String (stimulusMinimumSeconds, 0) + " s (--seconds)";
+    if (const auto why = whyNotPlayedFor (juce::String::fromUTF8 (r.signal.c_str()), c.count ("--seconds") > 0, r.play.signal.seconds); why.isNotEmpty())
+        return why;
     r.play.id = juce::String::fromUTF8 (r.plugin.c_str());
+    r.play.signal.rateGiven = c.count ("--rate") > 0;
     r.play.signal.kind = isSignalFile (r) ? fileArgument (r.signal).getFullPathName() : juce::String (r.signal);
     r.play.outputChannel = r.channel - 1;
     for (const auto& set : r.sets)

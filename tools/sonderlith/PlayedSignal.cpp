@@ -43,12 +43,13 @@ bool readFile (const juce::File& file, PlayedSignal& signal, const SignalSetting
         signal.error = file.getFileName() + " is longer than " + juce::String (longestPlayedSeconds, 0) + " s: play an excerpt of it";
         return false;
     }
-    if (settings.sampleRate != source->sampleRate())
+    if (settings.rateGiven && settings.sampleRate != source->sampleRate())
     {
-        signal.error = file.getFileName() + " is at " + juce::String (source->sampleRate(), 0) + " Hz: give --rate " + juce::String (source->sampleRate(), 0)
-                       + " or a file at " + juce::String (settings.sampleRate, 0) + " Hz";
+        signal.error = file.getFileName() + " is at " + juce::String (source->sampleRate(), 0) + " Hz, not the " + juce::String (settings.sampleRate, 0)
+                       + " Hz of --rate: a file plays at its own rate, leave out --rate";
         return false;
     }
+    signal.sampleRate = source->sampleRate();
     signal.samples.resize ((size_t) source->length());
     source->readX (0, (int) source->length(), signal.samples.data());
     signal.description = file.getFileName();
@@ -100,4 +101,21 @@ PlayedSignal makePlayedSignal (const SignalSettings& settings)
     else
         scaleToLevel (signal, settings.levelDbfs);
     return signal;
+}
+
+bool namesAFile (const juce::String& signal) { return signal != "stimulus" && signal != "sine" && signal != "noise"; }
+
+std::string playedSecondsHelp()
+{
+    return "how long the stimulus (" + std::to_string ((int) stimulusMinimumSeconds) + " s at least), sine or noise plays (default 30, at most "
+           + std::to_string ((int) longestPlayedSeconds) + ")";
+}
+
+juce::String whyNotPlayedFor (const juce::String& signal, bool secondsGiven, double seconds)
+{
+    if (namesAFile (signal) && secondsGiven)
+        return "--seconds sets how long the stimulus, sine or noise plays; a file plays whole";
+    if (signal == "stimulus" && seconds < stimulusMinimumSeconds)
+        return "the stimulus lasts at least " + juce::String (stimulusMinimumSeconds, 0) + " s (--seconds)";
+    return {};
 }

@@ -10,7 +10,8 @@ struct SignalSettings
 {
     juce::String kind = "stimulus"; // "stimulus", "sine", "noise" or a file's path
     double levelDbfs = 0.0;         // the signal's peak
-    double sampleRate = 48000.0;    // a file's own rate when a file is played
+    double sampleRate = 48000.0;    // a file plays at its own rate
+    bool rateGiven = false;         // the user asked for sampleRate: a file at another rate is refused
     double seconds = 30.0;          // a file plays whole
 };
 
@@ -26,3 +27,11 @@ inline constexpr double longestPlayedSeconds = 600.0; // held in memory whole
 inline constexpr double quietestLevelDbfs = -120.0, loudestLevelDbfs = 24.0; // the signal's peak
 
 PlayedSignal makePlayedSignal (const SignalSettings&);
+
+// A --signal that is neither "stimulus", "sine" nor "noise" names a file.
+bool namesAFile (const juce::String& signal);
+
+// --seconds as a command offers it, and why the length given cannot be
+// played as `signal` ("stimulus", "sine", "noise" or a file); empty when it can.
+std::string playedSecondsHelp();
+juce::String whyNotPlayedFor (const juce::String& signal, bool secondsGiven, double seconds);

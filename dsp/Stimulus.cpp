@@ -3,6 +3,7 @@
 #include "dsp/RealFft.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <random>
 
@@ -24,33 +25,46 @@ double sineFrequency (const std::string& name, double rate)
     return std::min (nominal, rate / 5.0);
 }
 
-// The noise burst, peak-normalised.
-std::vector<double> pinkBurst (size_t length)
+// Paul Kellet's economical filter over seeded Gaussian white noise, a sample at a time.
+class PinkGenerator
 {
-    auto out = pinkNoise (length, 7);
-    double peak = 0.0;
-    for (const auto s : out)
-        peak = std::max (peak, std::abs (s));
-    for (auto& s : out)
-        s *= fullScale / peak;
-    return out;
-}
-} // namespace
+public:
+    explicit PinkGenerator (unsigned seed) : random (seed) {}
 
-std::vector<double> pinkNoise (size_t length, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::normal_distribution<double> white;
-    std::vector<double> out (length);
-    double b0 = 0, b1 = 0, b2 = 0;
-    for (auto& s : out)
+    double next()
     {
         const auto w = white (random);
         b0 = 0.99765 * b0 + w * 0.0990460;
         b1 = 0.96300 * b1 + w * 0.2965164;
         b2 = 0.57000 * b2 + w * 1.0526913;
-        s = b0 + b1 + b2 + w * 0.1848;
+        return b0 + b1 + b2 + w * 0.1848;
     }
+
+private:
+    std::mt19937 random;
+    std::normal_distribution<double> white;
+    double b0 = 0, b1 = 0, b2 = 0;
+};
+
+constexpr unsigned burstSeed = 7;
+
+// The burst's peak, found by running its generator once ahead.
+double burstPeak (size_t length)
+{
+    PinkGenerator pink (burstSeed);
+    double peak = 0.0;
+    for (size_t i = 0; i < length; ++i)
+        peak = std::max (peak, std::abs (pink.next()));
+    return peak;
+}
+} // namespace
+
+std::vector<double> pinkNoise (size_t length, unsigned seed)
+{
+    PinkGenerator pink (seed);
+    std::vector<double> out (length);
+    for (auto& s : out)
+        s = pink.next();
     return out;
 }
 
@@ -91,33 +105,76 @@ std::vector<double> stimulusMarker (double rate)
     return marker;
 }
 
-std::vector<double> makeStimulus (double rate, double seconds)
+struct StimulusStream::Part
+{
+    StimulusSegment segment;
+    size_t first = 0, count = 0;
+    std::unique_ptr<PinkGenerator> pink; // the noise burst's, with its peak
+    double pinkPeak = 1.0;
+};
+
+StimulusStream::StimulusStream (double sampleRate, double seconds) : rate (sampleRate), marker (stimulusMarker (sampleRate))
 {
     const auto layout = stimulusLayout (seconds);
-    std::vector<double> out ((size_t) std::lround (layout.seconds * rate), 0.0);
-    const auto marker = stimulusMarker (rate);
-    std::copy (marker.begin(), marker.end(), out.begin());
-    for (const auto& s : layout.segments)
+    total = (size_t) std::lround (layout.seconds * rate);
+    for (const auto& segment : layout.segments)
     {
-        if (s.name == "marker")
+        if (segment.name == "marker")
             continue;
-        const auto first = (size_t) std::lround (s.start * rate), count = std::min (out.size() - first, (size_t) std::lround (s.duration * rate));
-        const auto noise = s.name == "pink noise" ? pinkBurst (count) : std::vector<double>();
-        for (size_t i = 0; i < count; ++i)
+        auto part = std::make_unique<Part>();
+        part->segment = segment;
+        part->first = (size_t) std::lround (segment.start * rate);
+        part->count = std::min (total - part->first, (size_t) std::lround (segment.duration * rate));
+        if (segment.name == "pink noise")
         {
-            const auto t = (double) i / rate;
-            double v;
-            if (s.name == "pink noise")
-                v = noise[i];
-            else
-            {
-                // The ramp rises from -40 dBFS to full scale, evenly in decibels.
-                const auto level = s.name == "level ramp" ? fullScale * std::pow (10.0, -2.0 * (1.0 - t / s.duration)) : fullScale;
-                v = level * std::sin (2.0 * pi * sineFrequency (s.name, rate) * t);
-            }
-            out[first + i] = v * fade (t, s.duration, fadeSeconds);
+            part->pink = std::make_unique<PinkGenerator> (burstSeed);
+            part->pinkPeak = burstPeak (part->count);
         }
+        parts.push_back (std::move (part));
     }
+}
+
+StimulusStream::~StimulusStream() = default;
+
+// Each part in order over the block, a later one writing over an earlier
+// where their rounded ends meet, as one whole buffer filled part by part would.
+size_t StimulusStream::next (double* out, size_t wanted)
+{
+    const auto count = std::min (wanted, total - position);
+    std::fill (out, out + count, 0.0);
+    for (size_t i = position; i < std::min (position + count, marker.size()); ++i)
+        out[i - position] = marker[i];
+    for (auto& part : parts)
+    {
+        const auto from = std::max (position, part->first), to = std::min (position + count, part->first + part->count);
+        for (auto n = from; n < to; ++n)
+            out[n - position] = sampleOf (*part, n - part->first);
+    }
+    position += count;
+    return count;
+}
+
+double StimulusStream::sampleOf (Part& part, size_t i) const
+{
+    const auto& s = part.segment;
+    const auto t = (double) i / rate;
+    double v;
+    if (part.pink)
+        v = part.pink->next() * (fullScale / part.pinkPeak);
+    else
+    {
+        // The ramp rises from -40 dBFS to full scale, evenly in decibels.
+        const auto level = s.name == "level ramp" ? fullScale * std::pow (10.0, -2.0 * (1.0 - t / s.duration)) : fullScale;
+        v = level * std::sin (2.0 * pi * sineFrequency (s.name, rate) * t);
+    }
+    return v * fade (t, s.duration, fadeSeconds);
+}
+
+std::vector<double> makeStimulus (double rate, double seconds)
+{
+    StimulusStream stream (rate, seconds);
+    std::vector<double> out (stream.length());
+    stream.next (out.data(), out.size());
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,29 @@ inline constexpr double stimulusMinimumSeconds = 10.0;
 StimulusLayout stimulusLayout (double seconds);
 
 std::vector<double> makeStimulus (double sampleRate, double seconds);
+
+// The same samples a block at a time, so a long stimulus at a high rate
+// (ten minutes at 384 kHz are 1.8 GB as doubles) is never held whole.
+class StimulusStream
+{
+public:
+    StimulusStream (double sampleRate, double seconds);
+    ~StimulusStream();
+
+    size_t length() const noexcept { return total; }
+
+    // The next samples, `count` of them or fewer at the end; how many.
+    size_t next (double* out, size_t count);
+
+private:
+    struct Part;
+    double sampleOf (Part&, size_t indexInPart) const;
+
+    double rate;
+    std::vector<double> marker;
+    std::vector<std::unique_ptr<Part>> parts;
+    size_t total = 0, position = 0;
+};
 
 // The marker alone: a 0.4 s linear chirp from 100 Hz to 10 kHz (below
 // Nyquist), faded in and out.

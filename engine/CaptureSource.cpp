@@ -55,6 +55,34 @@ private:
     std::vector<float> scratch;
 };
 
+// Samples as 32-bit floats in the machine's order, from `offset` on, a
+// block read at a time; zeros outside the `length` taken.
+class RawFloatChannel final : public CaptureSource::Channel
+{
+public:
+    RawFloatChannel (const juce::File& file, juce::int64 first, juce::int64 taken) : stream (file), offset (first), length (taken) {}
+
+    bool opened() const { return stream.openedOk(); }
+
+    void read (juce::int64 start, int count, double* out) override
+    {
+        std::fill (out, out + count, 0.0);
+        const auto from = std::max<juce::int64> (start, 0), to = std::min<juce::int64> (start + count, length);
+        if (to <= from)
+            return;
+        scratch.resize ((size_t) (to - from));
+        const auto bytes = (int) ((to - from) * (juce::int64) sizeof (float));
+        if (! stream.setPosition ((offset + from) * (juce::int64) sizeof (float)) || stream.read (scratch.data(), bytes) != bytes)
+            return;
+        std::copy (scratch.begin(), scratch.end(), out + (from - start));
+    }
+
+private:
+    juce::FileInputStream stream;
+    juce::int64 offset, length;
+    std::vector<float> scratch;
+};
+
 juce::String formatList (juce::AudioFormatManager& formats)
 {
     return formats.getWildcardForAllFormats().replace (";", ", ");
@@ -173,6 +201,21 @@ std::unique_ptr<CaptureSource> CaptureSource::openSignal (const juce::File& file
     source->info = { cx->info };
     source->x = std::move (cx->channel);
     source->y = std::move (cy->channel);
+    return source;
+}
+
+std::unique_ptr<CaptureSource> CaptureSource::fromRawFloats (const RawFloatFiles& files, double sampleRate, const juce::String& name)
+{
+    auto x = std::make_unique<RawFloatChannel> (files.x, files.xOffset, files.length);
+    auto y = std::make_unique<RawFloatChannel> (files.y, files.yOffset, files.length);
+    if (! x->opened() || ! y->opened())
+        return {};
+    std::unique_ptr<CaptureSource> source (new CaptureSource());
+    source->samples = files.length;
+    source->rate = sampleRate;
+    source->info = { SourceInfo { "X and Y", {}, 0, sampleRate, 0, source->samples, name } };
+    source->x = std::move (x);
+    source->y = std::move (y);
     return source;
 }
 

@@ -19,6 +19,24 @@ struct SourceInfo
     juce::String format;   // "WAV file", "built-in device" ...
 };
 
+// X and Y as files of 32-bit floats (a signal played through a plug-in and
+// what came back), each from a sample of its own on, `length` samples;
+// removed with the last owner.
+struct RawFloatFiles
+{
+    juce::File x, y;
+    juce::int64 xOffset = 0, yOffset = 0, length = 0;
+
+    RawFloatFiles() = default;
+    RawFloatFiles (const RawFloatFiles&) = delete;
+    RawFloatFiles& operator= (const RawFloatFiles&) = delete;
+    ~RawFloatFiles()
+    {
+        x.deleteFile();
+        y.deleteFile();
+    }
+};
+
 // X and Y of a capture, read a block at a time from files or from memory, so a
 // recording of any length is never held whole.
 class CaptureSource
@@ -33,6 +51,8 @@ public:
     // A signal to play, not a capture: its first channel (a mono file's only one) as X and as Y.
     static std::unique_ptr<CaptureSource> openSignal (const juce::File&, juce::String& error);
     static std::unique_ptr<CaptureSource> fromMemory (std::vector<double> x, std::vector<double> y, double sampleRate, const juce::String& name);
+    // Empty when a file cannot be opened.
+    static std::unique_ptr<CaptureSource> fromRawFloats (const RawFloatFiles&, double sampleRate, const juce::String& name);
 
     ~CaptureSource();
 

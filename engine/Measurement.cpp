@@ -42,10 +42,13 @@ std::unique_ptr<CaptureSource> openCapture (const MeasureOptions& o, juce::Strin
     }
     if (const auto& r = o.rendered)
     {
-        auto source = CaptureSource::fromMemory (r->x, r->y, r->sampleRate, r->capture ? "capture: " + r->capture->route : r->format + " plug-in \"" + r->name + "\"");
-        if (source->length() == 0)
+        const auto name = r->capture ? "capture: " + r->capture->route : r->format + " plug-in \"" + r->name + "\"";
+        auto source = r->files != nullptr ? CaptureSource::fromRawFloats (*r->files, r->sampleRate, name) : CaptureSource::fromMemory (r->x, r->y, r->sampleRate, name);
+        if (source == nullptr)
+            error = "Cannot read back what the device returned (" + r->files->y.getFullPathName() + ")";
+        else if (source->length() == 0)
             error = "The device returned no samples";
-        return source->length() == 0 ? nullptr : std::move (source);
+        return source == nullptr || source->length() == 0 ? nullptr : std::move (source);
     }
     if (o.xyFile != juce::File())
         return CaptureSource::openStereo (o.xyFile, error, notices);

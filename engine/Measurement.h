@@ -30,6 +30,7 @@ juce::String algorithmName (MeasureAlgorithm);
 struct RenderedDevice
 {
     std::vector<double> x, y;
+    std::shared_ptr<const RawFloatFiles> files;          // or, for a take of any length, X and Y in files
     double sampleRate = 48000.0;
     juce::String name, format, identifier;
     int reportedLatency = 0;                             // samples, taken out of Y

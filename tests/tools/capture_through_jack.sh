@@ -17,7 +17,10 @@ ln -s "$bundle" "$out/lv2/"
 export LV2_PATH="$out/lv2"
 uri="$(lv2ls)" # the one plug-in of that bundle
 
-export JACK_DEFAULT_SERVER="sonderlith-capture-$(printf '%s' "$out" | md5sum | cut -c1-8)"
+# Names of their own, the same every run: JACK keeps a slot for each server
+# name until a server of that name starts again, and this test kills one on
+# purpose (eight slots in all, so unique names would run out after a few runs).
+export JACK_DEFAULT_SERVER="sonderlith-capture-test-$(id -u)"
 export JACK_NO_AUDIO_RESERVATION=1
 pids=()
 cleanup() {

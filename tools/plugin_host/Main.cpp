@@ -166,28 +166,18 @@ int render (const juce::StringArray& a)
     for (int i = 9; i < a.size(); ++i)
         s.parameters.emplace_back (a[i].upToFirstOccurrenceOf ("=", false, false), a[i].fromFirstOccurrenceOf ("=", false, false));
 
-    juce::MemoryBlock bytes;
-    if (! juce::File (a[2]).loadFileAsData (bytes))
-        return refuse ("cannot read the signal " + a[2]);
-    std::vector<float> x (bytes.getSize() / sizeof (float));
-    std::memcpy (x.data(), bytes.getData(), x.size() * sizeof (float));
-
     juce::String error;
     juce::PluginDescription scanned;
     const auto plugin = load (a[1], s.sampleRate, s.blockSize, scanned, error);
     if (plugin == nullptr)
         return refuse (error);
-    const auto rendered = render (*plugin, scanned, x, s);
+    const auto rendered = render (*plugin, scanned, juce::File (a[2]), juce::File (a[3]), s);
     if (rendered.error.isNotEmpty())
         return refuse (rendered.error);
     answer ("latency\t" + juce::String (rendered.latency));
     answer ("nonfinite\t" + juce::String ((juce::int64) rendered.nonFinite));
     for (const auto& setting : rendered.settings)
         answer ("set\t" + setting);
-    juce::FileOutputStream out { juce::File (a[3]) };
-    if (! out.openedOk() || ! out.setPosition (0) || ! out.truncate().wasOk()
-        || ! out.write (rendered.y.data(), rendered.y.size() * sizeof (float)))
-        return refuse ("cannot write the output to " + a[3]);
     return 0;
 }
 } // namespace

@@ -19,7 +19,6 @@ struct RenderSettings
 struct Rendered
 {
     juce::String error; // empty when rendered
-    std::vector<float> y;
     int latency = 0;                 // samples, as the plug-in reports it
     juce::StringArray settings;      // "name\ttext" of each parameter set
     size_t nonFinite = 0;            // output samples that are not numbers
@@ -30,5 +29,7 @@ struct Rendered
 // not take.
 juce::String setParameters (juce::AudioPluginInstance&, const juce::PluginDescription& scanned, const RenderSettings&, juce::StringArray& settings);
 
-// `x` goes to every channel of the main input bus; a sidechain stays silent.
-Rendered render (juce::AudioPluginInstance&, const juce::PluginDescription& scanned, const std::vector<float>& x, const RenderSettings&);
+// The 32-bit floats of `in` go to every channel of the main input bus (a
+// sidechain stays silent), and what the output channel plays after the
+// pre-roll to `out`, as many.
+Rendered render (juce::AudioPluginInstance&, const juce::PluginDescription& scanned, const juce::File& in, const juce::File& out, const RenderSettings&);

@@ -3,103 +3,228 @@
 #include "dsp/Stimulus.h"
 #include "engine/CaptureSource.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <random>
 
 namespace
 {
 constexpr double sineHz = 997.0; // no whole number of samples a period at the usual rates, so every level is visited
 
-std::vector<double> sine (double rate, size_t length)
+// The signal before its level is set, a block at a time, from its start as often as asked.
+class SignalBlocks
 {
-    std::vector<double> out (length);
-    for (size_t n = 0; n < length; ++n)
-        out[n] = std::sin (2.0 * 3.14159265358979323846 * sineHz * (double) n / rate);
-    return out;
-}
+public:
+    virtual ~SignalBlocks() = default;
+    virtual size_t length() const = 0;
+    virtual void rewind() = 0;
+    virtual size_t next (double* out, size_t count) = 0;
+};
+
+class StimulusBlocks final : public SignalBlocks
+{
+public:
+    StimulusBlocks (double rate, double seconds) : sampleRate (rate), duration (seconds) { rewind(); }
+    size_t length() const override { return stream->length(); }
+    void rewind() override { stream = std::make_unique<StimulusStream> (sampleRate, duration); }
+    size_t next (double* out, size_t count) override { return stream->next (out, count); }
+
+private:
+    double sampleRate, duration;
+    std::unique_ptr<StimulusStream> stream;
+};
+
+class SineBlocks final : public SignalBlocks
+{
+public:
+    SineBlocks (double rate, size_t samples) : sampleRate (rate), total (samples) {}
+    size_t length() const override { return total; }
+    void rewind() override { position = 0; }
+    size_t next (double* out, size_t count) override
+    {
+        count = std::min (count, total - position);
+        for (size_t i = 0; i < count; ++i, ++position)
+            out[i] = std::sin (2.0 * 3.14159265358979323846 * sineHz * (double) position / sampleRate);
+        return count;
+    }
+
+private:
+    double sampleRate;
+    size_t total, position = 0;
+};
 
 // Uniform, so every part of the curve gets as many pairs.
-std::vector<double> whiteNoise (size_t length)
+class NoiseBlocks final : public SignalBlocks
 {
-    std::mt19937 random (11);
-    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
-    std::vector<double> out (length);
-    for (auto& s : out)
-        s = uniform (random);
-    return out;
-}
+public:
+    explicit NoiseBlocks (size_t samples) : total (samples) {}
+    size_t length() const override { return total; }
+    void rewind() override
+    {
+        random.seed (11);
+        uniform.reset();
+        position = 0;
+    }
+    size_t next (double* out, size_t count) override
+    {
+        count = std::min (count, total - position);
+        for (size_t i = 0; i < count; ++i)
+            out[i] = uniform (random);
+        position += count;
+        return count;
+    }
 
-bool readFile (const juce::File& file, PlayedSignal& signal, const SignalSettings& settings)
+private:
+    size_t total, position = 0;
+    std::mt19937 random { 11 };
+    std::uniform_real_distribution<double> uniform { -1.0, 1.0 };
+};
+
+class FileBlocks final : public SignalBlocks
+{
+public:
+    explicit FileBlocks (std::unique_ptr<CaptureSource> s) : source (std::move (s)) {}
+    size_t length() const override { return (size_t) source->length(); }
+    void rewind() override { position = 0; }
+    size_t next (double* out, size_t count) override
+    {
+        count = std::min (count, length() - position);
+        source->readX ((juce::int64) position, (int) count, out);
+        position += count;
+        return count;
+    }
+
+private:
+    std::unique_ptr<CaptureSource> source;
+    size_t position = 0;
+};
+
+std::unique_ptr<SignalBlocks> openFile (const juce::File& file, const SignalSettings& settings, PlayedSignal& signal)
 {
     juce::String error;
-    const auto source = CaptureSource::openSignal (file, error);
+    auto source = CaptureSource::openSignal (file, error);
     if (source == nullptr)
     {
         signal.error = error;
-        return false;
+        return {};
     }
     if ((double) source->length() > longestPlayedSeconds * source->sampleRate())
     {
         signal.error = file.getFileName() + " is longer than " + juce::String (longestPlayedSeconds, 0) + " s: play an excerpt of it";
-        return false;
+        return {};
     }
     if (settings.rateGiven && settings.sampleRate != source->sampleRate())
     {
         signal.error = file.getFileName() + " is at " + juce::String (source->sampleRate(), 0) + " Hz, not the " + juce::String (settings.sampleRate, 0)
                        + " Hz of --rate: a file plays at its own rate, leave out --rate";
-        return false;
+        return {};
     }
     signal.sampleRate = source->sampleRate();
-    signal.samples.resize ((size_t) source->length());
-    source->readX (0, (int) source->length(), signal.samples.data());
     signal.description = file.getFileName();
-    return true;
+    return std::make_unique<FileBlocks> (std::move (source));
 }
 
-// Scaled to the level's peak, each sample as the device will get it.
-bool scaleToLevel (PlayedSignal& signal, double levelDbfs)
+// The signal asked for, with its rate and description in `signal`; empty with the reason there.
+std::unique_ptr<SignalBlocks> openBlocks (const SignalSettings& settings, PlayedSignal& signal)
 {
+    signal.sampleRate = settings.sampleRate;
+    const auto length = (size_t) std::llround (settings.seconds * settings.sampleRate);
+    std::unique_ptr<SignalBlocks> blocks;
+    if (settings.kind == "stimulus")
+    {
+        blocks = std::make_unique<StimulusBlocks> (settings.sampleRate, settings.seconds);
+        signal.description = "stimulus";
+    }
+    else if (settings.kind == "sine")
+    {
+        blocks = std::make_unique<SineBlocks> (settings.sampleRate, length);
+        signal.description = "sine " + juce::String (sineHz, 0) + " Hz";
+    }
+    else if (settings.kind == "noise")
+    {
+        blocks = std::make_unique<NoiseBlocks> (length);
+        signal.description = "white noise";
+    }
+    else
+        blocks = openFile (juce::File::getCurrentWorkingDirectory().getChildFile (settings.kind), settings, signal);
+    if (blocks != nullptr && blocks->length() == 0)
+    {
+        signal.error = "The signal holds no samples";
+        return {};
+    }
+    return blocks;
+}
+
+constexpr size_t blockSize = 1 << 16;
+
+// What takes the signal to the level's peak: one pass ahead over it.
+std::optional<double> gainToLevel (SignalBlocks& blocks, double levelDbfs, PlayedSignal& signal)
+{
+    std::vector<double> block (blockSize);
     double peak = 0.0;
-    for (const auto s : signal.samples)
-        peak = std::isfinite (s) ? std::max (peak, std::abs (s)) : peak;
+    blocks.rewind();
+    while (const auto count = blocks.next (block.data(), blockSize))
+        for (size_t i = 0; i < count; ++i)
+            peak = std::isfinite (block[i]) ? std::max (peak, std::abs (block[i])) : peak;
+    blocks.rewind();
     if (! (peak > 0.0))
     {
         signal.error = "The signal is silent";
-        return false;
+        return std::nullopt;
     }
-    const auto gain = std::pow (10.0, levelDbfs / 20.0) / peak;
-    for (auto& s : signal.samples)
-        s = std::isfinite (s) ? (double) (float) (s * gain) : 0.0;
-    return true;
+    return std::pow (10.0, levelDbfs / 20.0) / peak;
 }
+
+// Each sample as the device will get it: at the level, in single precision.
+double asPlayed (double s, double gain) { return std::isfinite (s) ? (double) (float) (s * gain) : 0.0; }
 } // namespace
 
 PlayedSignal makePlayedSignal (const SignalSettings& settings)
 {
     PlayedSignal signal;
-    signal.sampleRate = settings.sampleRate;
-    const auto length = (size_t) std::llround (settings.seconds * settings.sampleRate);
-    if (settings.kind == "stimulus")
-    {
-        signal.samples = makeStimulus (settings.sampleRate, settings.seconds);
-        signal.description = "stimulus";
-    }
-    else if (settings.kind == "sine")
-    {
-        signal.samples = sine (settings.sampleRate, length);
-        signal.description = "sine " + juce::String (sineHz, 0) + " Hz";
-    }
-    else if (settings.kind == "noise")
-    {
-        signal.samples = whiteNoise (length);
-        signal.description = "white noise";
-    }
-    else if (! readFile (juce::File::getCurrentWorkingDirectory().getChildFile (settings.kind), signal, settings))
+    const auto blocks = openBlocks (settings, signal);
+    const auto gain = blocks != nullptr ? gainToLevel (*blocks, settings.levelDbfs, signal) : std::nullopt;
+    if (! gain)
         return signal;
-    if (signal.samples.empty())
-        signal.error = "The signal holds no samples";
-    else
-        scaleToLevel (signal, settings.levelDbfs);
+    signal.samples.resize (blocks->length());
+    blocks->next (signal.samples.data(), signal.samples.size());
+    for (auto& s : signal.samples)
+        s = asPlayed (s, *gain);
+    return signal;
+}
+
+PlayedSignal writePlayedSignal (const SignalSettings& settings, const juce::File& file, double silenceAfterSeconds, size_t& length)
+{
+    PlayedSignal signal;
+    const auto blocks = openBlocks (settings, signal);
+    const auto gain = blocks != nullptr ? gainToLevel (*blocks, settings.levelDbfs, signal) : std::nullopt;
+    if (! gain)
+        return signal;
+    length = blocks->length();
+    juce::FileOutputStream out (file);
+    bool written = out.openedOk() && out.setPosition (0) && out.truncate().wasOk();
+    std::vector<double> block (blockSize);
+    std::vector<float> played (blockSize);
+    while (written)
+    {
+        const auto count = blocks->next (block.data(), blockSize);
+        if (count == 0)
+            break;
+        std::transform (block.begin(), block.begin() + (std::ptrdiff_t) count, played.begin(), [g = *gain] (double s) { return (float) asPlayed (s, g); });
+        written = out.write (played.data(), count * sizeof (float));
+    }
+    std::fill (played.begin(), played.end(), 0.0f);
+    for (auto left = (size_t) std::lround (silenceAfterSeconds * signal.sampleRate); written && left > 0;)
+    {
+        const auto count = std::min (left, blockSize);
+        written = out.write (played.data(), count * sizeof (float));
+        left -= count;
+    }
+    out.flush();
+    if (! written || out.getStatus().failed())
+        signal.error = "Cannot write the signal to " + file.getFullPathName() + ": " + (out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String ("the disk is full"));
     return signal;
 }
 

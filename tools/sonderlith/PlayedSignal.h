@@ -23,10 +23,16 @@ struct PlayedSignal
     juce::String description;    // "stimulus", "sine 997 Hz", "white noise" or the file's name
 };
 
-inline constexpr double longestPlayedSeconds = 600.0; // held in memory whole
+inline constexpr double longestPlayedSeconds = 600.0;
 inline constexpr double quietestLevelDbfs = -120.0, loudestLevelDbfs = 24.0; // the signal's peak
 
+// The whole signal in memory (a take through an interface plays from it).
 PlayedSignal makePlayedSignal (const SignalSettings&);
+
+// The same samples written a block at a time to `file` as 32-bit floats,
+// followed by that many seconds of silence, for a signal of any length;
+// `samples` of the result stays empty and `length` says how long the signal is.
+PlayedSignal writePlayedSignal (const SignalSettings&, const juce::File& file, double silenceAfterSeconds, size_t& length);
 
 // A --signal that is neither "stimulus", "sine" nor "noise" names a file.
 bool namesAFile (const juce::String& signal);

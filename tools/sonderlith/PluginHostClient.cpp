@@ -162,31 +162,19 @@ Answer parameters (const juce::String& id, double timeoutSeconds)
 Rendered render (const RenderRequest& r)
 {
     Rendered rendered;
-    const auto in = juce::File::createTempFile (".f32"), out = juce::File::createTempFile (".f32");
-    if (! in.replaceWithData (r.x.data(), r.x.size() * sizeof (float)))
-    {
-        rendered.error = "Cannot write the signal to " + in.getFullPathName();
-        return rendered;
-    }
-    juce::StringArray arguments { "render", r.id, in.getFullPathName(), out.getFullPathName(), juce::String (r.sampleRate, 3), juce::String (r.blockSize),
+    juce::StringArray arguments { "render", r.id, r.in.getFullPathName(), r.out.getFullPathName(), juce::String (r.sampleRate, 3), juce::String (r.blockSize),
                                   juce::String (r.outputChannel), juce::String (r.prerollSamples), r.normalised ? "1" : "0" };
     for (const auto& [name, value] : r.parameters)
         arguments.add (name + "=" + value);
     const auto run = ask (arguments, r.timeoutSeconds, rendered.skipped, scanLimitWithin (r.timeoutSeconds));
-    in.deleteFile();
-    juce::MemoryBlock bytes;
-    const auto read = out.loadFileAsData (bytes);
-    out.deleteFile();
     if (rendered.error = failureOf (run, "while the signal played through it", r.timeoutSeconds); rendered.error.isNotEmpty())
         return rendered;
-    if (! read || bytes.getSize() != r.x.size() * sizeof (float))
+    if (const auto sent = r.in.getSize(), returned = r.out.getSize(); returned != sent)
     {
-        rendered.error = "The plug-in host returned " + juce::String ((juce::int64) bytes.getSize() / (juce::int64) sizeof (float)) + " samples for "
-                         + juce::String ((juce::int64) r.x.size());
+        rendered.error = "The plug-in host returned " + juce::String (returned / (juce::int64) sizeof (float)) + " samples for "
+                         + juce::String (sent / (juce::int64) sizeof (float));
         return rendered;
     }
-    rendered.y.resize (r.x.size());
-    std::memcpy (rendered.y.data(), bytes.getData(), bytes.getSize());
     juce::StringArray lines;
     lines.addLines (run.out);
     for (const auto& line : lines)

@@ -37,7 +37,7 @@ Answer parameters (const juce::String& id, double timeoutSeconds);
 struct RenderRequest
 {
     juce::String id;
-    std::vector<float> x;
+    juce::File in, out; // 32-bit floats: the signal, and as many of what came back
     double sampleRate = 48000.0;
     int blockSize = 512;
     int outputChannel = 0;
@@ -51,7 +51,6 @@ struct Rendered
 {
     juce::String error;
     PluginInfo plugin;
-    std::vector<float> y;
     int latency = 0;
     juce::int64 nonFinite = 0;
     std::vector<std::pair<juce::String, juce::String>> settings; // as the plug-in prints them

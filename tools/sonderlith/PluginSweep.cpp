@@ -78,8 +78,9 @@ void measurePoint (SweepPoint& point, PluginPlay play, MeasureOptions options)
         return;
     }
     options.rendered = capture.device;
-    point.device = std::move (capture.device);
     auto outcome = measure (options);
+    capture.device->files.reset(); // the take's files go once measured: a sweep keeps what its report names
+    point.device = std::move (capture.device);
     if (! outcome.ok)
     {
         point.error = outcome.error;

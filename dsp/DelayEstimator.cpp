@@ -96,24 +96,36 @@ std::vector<double> centredRanks (const std::vector<double>& v)
 }
 
 // Pearson correlation of y[n] with x[n - lag] for lag = -maximumLag..maximumLag
-// (index lag + maximumLag), each over the samples both cover.
-std::vector<double> correlationByLag (const std::vector<double>& x, const std::vector<double>& y, int maximumLag)
+// (index lag + maximumLag), each over the samples both cover; of their
+// centred ranks when `ranked`. One signal is ranked and transformed at a
+// time, and each spectrum let go once used: at the highest rates the
+// excerpts run to millions of samples.
+std::vector<double> correlationByLag (const std::vector<double>& x, const std::vector<double>& y, int maximumLag, bool ranked)
 {
     const auto n = x.size();
     const auto size = fastFftSize (n + (size_t) maximumLag + 1);
     const PooledRealFft fft (size);
-    const auto spectrumX = fft->forward (x);
-    auto cross = fft->forward (y);
-    for (size_t k = 0; k < cross.size(); ++k)
-        cross[k] *= std::conj (spectrumX[k]);
-    const auto circular = fft->inverse (cross);
-
-    double squaresX = 0.0, squaresY = 0.0;
-    for (size_t i = 0; i < n; ++i)
+    auto spectrumOf = [&] (const std::vector<double>& v, double& squares)
     {
-        squaresX += x[i] * x[i];
-        squaresY += y[i] * y[i];
+        auto transform = [&] (const std::vector<double>& w)
+        {
+            squares = 0.0;
+            for (size_t i = 0; i < n; ++i)
+                squares += w[i] * w[i];
+            return fft->forward (w);
+        };
+        return ranked ? transform (centredRanks (v)) : transform (v);
+    };
+    double squaresX = 0.0, squaresY = 0.0;
+    auto cross = spectrumOf (y, squaresY);
+    {
+        const auto spectrumX = spectrumOf (x, squaresX);
+        for (size_t k = 0; k < cross.size(); ++k)
+            cross[k] *= std::conj (spectrumX[k]);
     }
+    const auto circular = fft->inverse (cross);
+    std::vector<std::complex<double>>().swap (cross);
+
     const auto norm = std::sqrt (squaresX * squaresY) * (double) size;
     std::vector<double> rho ((size_t) (2 * maximumLag + 1));
     for (int lag = -maximumLag; lag <= maximumLag; ++lag)
@@ -618,22 +630,28 @@ DelayEstimate estimateDelay (const std::vector<double>& x, const std::vector<dou
     return estimateDelay (x, y, DelaySearch { maximumLag, {}, {} });
 }
 
-DelayEstimate estimateDelay (const std::vector<double>& xIn, const std::vector<double>& yIn, const DelaySearch& search)
+DelayEstimate estimateDelay (std::vector<double> xRaw, std::vector<double> yRaw, const DelaySearch& search)
 {
     DelayEstimate estimate;
-    const auto n = std::min (xIn.size(), yIn.size());
+    const auto n = std::min (xRaw.size(), yRaw.size());
     estimate.maximumLag = std::max (0, std::min (search.maximumLag, (int) (n / 2)));
     estimate.minimumLag = std::clamp (search.minimumLag.value_or (-estimate.maximumLag), -estimate.maximumLag, estimate.maximumLag);
     estimate.onsetLag = search.onsetLag;
     if (n < 64 || estimate.maximumLag < 1)
         return estimate;
-    const auto xRaw = finiteExcerpt (xIn, 0, n), yRaw = finiteExcerpt (yIn, 0, n);
+    // Taken as they come, not copied: long excerpts at high rates.
+    for (auto* v : { &xRaw, &yRaw })
+    {
+        v->resize (n);
+        for (auto& sample : *v)
+            sample = std::isfinite (sample) ? sample : 0.0;
+    }
     const auto xPeak = peakOf (xRaw), yPeak = peakOf (yRaw);
     if (! canCorrelate (xPeak, yPeak))
         return estimate;
 
     const auto lagLimit = estimate.maximumLag;
-    auto correlation = correlationOf (correlationByLag (centredRanks (xRaw), centredRanks (yRaw), lagLimit));
+    auto correlation = correlationOf (correlationByLag (xRaw, yRaw, lagLimit, true));
     leaveOutLagsBelow (correlation, estimate.minimumLag, lagLimit);
     const auto& magnitude = correlation.magnitude;
     const auto& sign = correlation.sign;
@@ -707,7 +725,7 @@ DelayEstimate probeDelay (const std::vector<double>& x, const std::vector<double
     const auto lagLimit = estimate.maximumLag;
     // Plain correlation, not ranks: the fits below judge the lags, and the
     // ranks' sort would cost more than the rest of the probe.
-    const auto correlation = correlationOf (correlationByLag (xs, ys, lagLimit));
+    const auto correlation = correlationOf (correlationByLag (xs, ys, lagLimit, false));
     const auto& magnitude = correlation.magnitude;
     const auto best = correlation.best();
     if (best < weakestCorrelation)

@@ -60,7 +60,7 @@ inline constexpr double lowDelayConfidence = 0.3;
 // Of delays that fit as well, those keeping the curve's polarity (its slope
 // through X = 0, not the overall correlation, which a folding curve turns
 // negative) come first, then the one nearest the onsets' difference, or zero.
-DelayEstimate estimateDelay (const std::vector<double>& x, const std::vector<double>& y, const DelaySearch&);
+DelayEstimate estimateDelay (std::vector<double> x, std::vector<double> y, const DelaySearch&);
 DelayEstimate estimateDelay (const std::vector<double>& x, const std::vector<double>& y, int maximumLag);
 
 // Where material starts after silence: the first sample reaching a tenth of

@@ -120,7 +120,7 @@ DelayEstimate estimateCaptureDelay (const CaptureSource& source, Window w, const
             std::vector<double> x ((size_t) range.getLength()), y ((size_t) range.getLength());
             source.readX (range.getStart(), (int) range.getLength(), x.data());
             source.readY (range.getStart(), (int) range.getLength(), y.data());
-            return estimateDelay (x, y, search);
+            return estimateDelay (std::move (x), std::move (y), search);
         }
     const auto span = w.end - w.start;
     const auto excerpt = std::min<juce::int64> (span, std::max<juce::int64> (1 << 18, 4 * (juce::int64) maximumLag));
@@ -144,7 +144,7 @@ DelayEstimate estimateCaptureDelay (const CaptureSource& source, Window w, const
     source.readX (best, (int) excerpt, x.data());
     source.readY (best, (int) excerpt, y.data());
     search.onsetLag = onsetDifference (source, w, x, y, maximumLag);
-    return estimateDelay (x, y, search);
+    return estimateDelay (std::move (x), std::move (y), search);
 }
 
 // Why no delay could be found when one signal carries nothing to find it by:

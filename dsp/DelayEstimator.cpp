@@ -97,34 +97,33 @@ std::vector<double> centredRanks (const std::vector<double>& v)
 
 // Pearson correlation of y[n] with x[n - lag] for lag = -maximumLag..maximumLag
 // (index lag + maximumLag), each over the samples both cover; of their
-// centred ranks when `ranked`. One signal is ranked and transformed at a
-// time, and each spectrum let go once used: at the highest rates the
-// excerpts run to millions of samples.
+// centred ranks when `ranked`. At the highest rates the excerpts run to
+// millions of samples: both are ranked before the transform is taken, each
+// goes once transformed, and Y's spectrum is worked on inside the transform.
 std::vector<double> correlationByLag (const std::vector<double>& x, const std::vector<double>& y, int maximumLag, bool ranked)
 {
     const auto n = x.size();
     const auto size = fastFftSize (n + (size_t) maximumLag + 1);
-    const PooledRealFft fft (size);
-    auto spectrumOf = [&] (const std::vector<double>& v, double& squares)
+    auto prepared = [&] (const std::vector<double>& v, double& squares)
     {
-        auto transform = [&] (const std::vector<double>& w)
-        {
-            squares = 0.0;
-            for (size_t i = 0; i < n; ++i)
-                squares += w[i] * w[i];
-            return fft->forward (w);
-        };
-        return ranked ? transform (centredRanks (v)) : transform (v);
+        auto w = ranked ? centredRanks (v) : v;
+        squares = 0.0;
+        for (size_t i = 0; i < n; ++i)
+            squares += w[i] * w[i];
+        return w;
     };
     double squaresX = 0.0, squaresY = 0.0;
-    auto cross = spectrumOf (y, squaresY);
-    {
-        const auto spectrumX = spectrumOf (x, squaresX);
-        for (size_t k = 0; k < cross.size(); ++k)
-            cross[k] *= std::conj (spectrumX[k]);
-    }
-    const auto circular = fft->inverse (cross);
-    std::vector<std::complex<double>>().swap (cross);
+    auto xs = prepared (x, squaresX);
+    auto ys = prepared (y, squaresY);
+    const PooledRealFft fft (size);
+    fft->forwardInPlace (std::move (xs));
+    std::vector<std::complex<double>> spectrumX (fft->bins(), fft->bins() + size / 2 + 1);
+    fft->forwardInPlace (std::move (ys));
+    auto* cross = fft->bins();
+    for (size_t k = 0; k < spectrumX.size(); ++k)
+        cross[k] *= std::conj (spectrumX[k]);
+    std::vector<std::complex<double>>().swap (spectrumX);
+    const auto* circular = fft->inverseInPlace();
 
     const auto norm = std::sqrt (squaresX * squaresY) * (double) size;
     std::vector<double> rho ((size_t) (2 * maximumLag + 1));

@@ -120,6 +120,24 @@ void RealFft::inverse (const std::vector<std::complex<double>>& in, std::vector<
     out.assign (p.real.get(), p.real.get() + p.n);
 }
 
+void RealFft::forwardInPlace (std::vector<double> signal)
+{
+    auto& p = *plans;
+    std::fill (p.real.get(), p.real.get() + p.n, 0.0);
+    std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) std::min (signal.size(), p.n), p.real.get());
+    std::vector<double>().swap (signal);
+    fftw_execute (p.forward);
+}
+
+// FFTW's complex type is two doubles, laid out as std::complex<double> is.
+std::complex<double>* RealFft::bins() noexcept { return reinterpret_cast<std::complex<double>*> (plans->spectrum.get()); }
+
+const double* RealFft::inverseInPlace()
+{
+    fftw_execute (plans->inverse);
+    return plans->real.get();
+}
+
 size_t fastFftSize (size_t n)
 {
     size_t best = 1;

@@ -25,6 +25,14 @@ public:
     // The same into a buffer kept by the caller, for transforms repeated many times.
     void inverse (const std::vector<std::complex<double>>& spectrum, std::vector<double>& signal);
 
+    // The same kept inside, for work on a spectrum in place where each copy
+    // would be tens of megabytes (long transforms at high rates): the signal
+    // goes once it is read; bins() and the inverse's samples are valid until
+    // the next transform.
+    void forwardInPlace (std::vector<double> signal);
+    std::complex<double>* bins() noexcept; // size / 2 + 1 of them
+    const double* inverseInPlace();        // of bins(): size samples
+
 private:
     struct Plans;
     std::unique_ptr<Plans> plans;

@@ -29,3 +29,10 @@ peak "sonderlith stimulus --rate 384000 --seconds 600" "$command" stimulus "$out
 rm -f "$out/stimulus.wav"
 peak "sonderlith measure --plugin (LADSPA Foldover) 384 kHz, 600 s" "$command" measure --plugin foldover_1213.so:foldover --signal noise \
   --rate 384000 --seconds 600 -o "$out/long.tfunc"
+# The peak follows the rate, not the length: the other signals at 60 s.
+for signal in stimulus sine; do
+  peak "  the same, --signal $signal, 60 s" "$command" measure --plugin foldover_1213.so:foldover --signal "$signal" \
+    --rate 384000 --seconds 60 -o "$out/long.tfunc"
+done
+peak "  a sweep of three points, noise, 30 s each" "$command" measure --plugin foldover_1213.so:foldover --sweep Drive=0:1:3 \
+  --signal noise --rate 384000 --seconds 30 -o "$out/sweep-{index}.tfunc"

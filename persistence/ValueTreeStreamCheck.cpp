@@ -129,7 +129,10 @@ private:
                 return true;
             }
             case stringMarker: return stringPayload (payload);
-            case binaryMarker:
+            // An empty block has no data: the toolkit's reader compares two
+            // such values (a property given twice) through a null pointer.
+            // Nothing this plug-in writes holds binary data.
+            case binaryMarker: return payload > 0 && skip (payload);
             default: return skip (payload);
         }
     }

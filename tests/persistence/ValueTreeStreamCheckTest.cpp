@@ -78,6 +78,7 @@ TEST (ValueTreeStreamCheck, rejectsCountsAndSizesTheDataCannotHold)
         { "type with a lying lead byte", bytes ({ 'A', 0xf0, 0, 0, 0 }) },
         { "string value ending in a lead byte", bytes ({ 'A', 0, 1, 1, 'p', 0, 1, 4, 5, 'x', 0xe2, 0, 0 }) },
         { "name with a stray continuation byte", bytes ({ 'A', 0, 1, 1, 0x80, 0, 1, 2, 0 }) },
+        { "empty binary value", bytes ({ 'A', 0, 1, 1, 'p', 0, 1, 1, 8, 0 }) },
     };
 
     for (const auto& c : cases)

@@ -195,6 +195,12 @@ PlayedSignal makePlayedSignal (const SignalSettings& settings)
     return signal;
 }
 
+double playedSampleRate (const SignalSettings& settings)
+{
+    PlayedSignal signal;
+    return openBlocks (settings, signal) != nullptr ? signal.sampleRate : settings.sampleRate;
+}
+
 PlayedSignal writePlayedSignal (const SignalSettings& settings, const juce::File& file, double silenceAfterSeconds, size_t& length)
 {
     PlayedSignal signal;

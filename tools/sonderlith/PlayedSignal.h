@@ -37,6 +37,9 @@ PlayedSignal writePlayedSignal (const SignalSettings&, const juce::File& file, d
 // A --signal that is neither "stimulus", "sine" nor "noise" names a file.
 bool namesAFile (const juce::String& signal);
 
+// The rate the signal plays at: a file's own, else the one asked for.
+double playedSampleRate (const SignalSettings&);
+
 // --seconds as a command offers it, and why the length given cannot be
 // played as `signal` ("stimulus", "sine", "noise" or a file); empty when it can.
 std::string playedSecondsHelp();

@@ -121,9 +121,14 @@ Sweep runSweep (const PluginPlay& play, const MeasureOptions& options, const std
             }
         }
     };
-    // Each point's plug-in runs in a process of its own: as many at once as there are cores.
+    // Each point's plug-in runs in a process of its own: as many at once as
+    // there are cores, but one at a time above 96 kHz, where a point's delay
+    // search alone takes most of the memory a measurement may take.
+    constexpr double highestRateInParallel = 96000.0;
     std::vector<std::thread> workers;
-    const auto threads = std::clamp<size_t> (std::thread::hardware_concurrency(), 1, sweep.points.size());
+    const auto threads = playedSampleRate (play.signal) > highestRateInParallel
+                             ? size_t { 1 }
+                             : std::clamp<size_t> (std::thread::hardware_concurrency(), 1, sweep.points.size());
     for (size_t t = 0; t < threads; ++t)
         workers.emplace_back (work);
     for (auto& w : workers)

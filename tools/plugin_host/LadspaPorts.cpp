@@ -11,14 +11,32 @@ juce::String ladspaText (const char* text)
     return juce::String (juce::CharPointer_ASCII (text)); // byte for byte: Latin-1
 }
 
+namespace
+{
+// Descriptor `index` of a library opened into `module`, or null. The
+// library stays loaded while the plug-in runs, so closing our handle with
+// the module is harmless.
+const LADSPA_Descriptor* descriptorOf (juce::DynamicLibrary& module, const juce::String& library, int index)
+{
+    if (! module.open (library))
+        return nullptr;
+    using Descriptors = const LADSPA_Descriptor* (*) (unsigned long);
+    const auto descriptors = (Descriptors) module.getFunction ("ladspa_descriptor");
+    return descriptors != nullptr ? descriptors ((unsigned long) index) : nullptr;
+}
+} // namespace
+
+juce::String ladspaLabel (const juce::String& library, int descriptorIndex)
+{
+    juce::DynamicLibrary module;
+    const auto* d = descriptorOf (module, library, descriptorIndex);
+    return d != nullptr ? ladspaText (d->Label) : juce::String();
+}
+
 std::vector<LadspaPort> ladspaControlInputs (const juce::String& library, int descriptorIndex, double sampleRate)
 {
     juce::DynamicLibrary module;
-    if (! module.open (library))
-        return {};
-    using Descriptors = const LADSPA_Descriptor* (*) (unsigned long);
-    const auto descriptors = (Descriptors) module.getFunction ("ladspa_descriptor");
-    const auto* d = descriptors != nullptr ? descriptors ((unsigned long) descriptorIndex) : nullptr;
+    const auto* d = descriptorOf (module, library, descriptorIndex);
     if (d == nullptr)
         return {};
     std::vector<LadspaPort> ports;
@@ -42,6 +60,5 @@ std::vector<LadspaPort> ladspaControlInputs (const juce::String& library, int de
         p.toggled = LADSPA_IS_HINT_TOGGLED (h);
         ports.push_back (p);
     }
-    // The library stays loaded while the plug-in runs, so closing our handle is harmless.
     return ports;
 }

@@ -20,5 +20,8 @@ struct LadspaPort
 // or none when it cannot be read.
 std::vector<LadspaPort> ladspaControlInputs (const juce::String& library, int descriptorIndex, double sampleRate);
 
+// The label that names descriptor `descriptorIndex` within its library; empty when it cannot be read.
+juce::String ladspaLabel (const juce::String& library, int descriptorIndex);
+
 // Text a LADSPA library holds (UTF-8 by custom; Latin-1 where it is not valid UTF-8).
 juce::String ladspaText (const char*);

@@ -3,8 +3,6 @@
 #include "tools/plugin_host/LadspaPorts.h"
 #include "tools/plugin_host/ManifestReader.h"
 
-#include <ladspa.h>
-
 namespace plugincatalogue
 {
 namespace
@@ -31,21 +29,16 @@ const char* variableFor (const juce::String& key)
 
 // A LADSPA plug-in's label, which names it within its library (the toolkit
 // keeps its index there).
-juce::String ladspaLabel (const juce::PluginDescription& d)
+juce::String labelOf (const juce::PluginDescription& d)
 {
-    juce::DynamicLibrary library;
-    if (! library.open (d.fileOrIdentifier))
-        return d.name;
-    using Descriptors = const LADSPA_Descriptor* (*) (unsigned long);
-    const auto descriptors = (Descriptors) library.getFunction ("ladspa_descriptor");
-    const auto* descriptor = descriptors != nullptr ? descriptors ((unsigned long) d.uniqueId) : nullptr;
-    return descriptor != nullptr && descriptor->Label != nullptr ? ladspaText (descriptor->Label) : d.name;
+    const auto label = ladspaLabel (d.fileOrIdentifier, d.uniqueId);
+    return label.isNotEmpty() ? label : d.name;
 }
 
 juce::String identifierOf (const juce::PluginDescription& d)
 {
     if (formatKey (d.pluginFormatName) == "ladspa")
-        return juce::File (d.fileOrIdentifier).getFileName() + ":" + ladspaLabel (d);
+        return juce::File (d.fileOrIdentifier).getFileName() + ":" + labelOf (d);
     return d.fileOrIdentifier;
 }
 

@@ -5,6 +5,7 @@
 #include "dsp/RealFft.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cmath>
@@ -17,79 +18,63 @@
 namespace
 {
 // A number's bits as an unsigned key in the same order (zeros of either sign
-// alike, so they tie as the comparison would have them).
-template <typename Key, typename Float>
-Key orderedKey (Float v)
+// alike). Single precision is plenty to rank by: values closer than that
+// share their rank, as tied values do.
+std::uint32_t orderedKey (double v)
 {
-    const auto bits = std::bit_cast<Key> (v == Float (0) ? Float (0) : v);
-    constexpr auto top = Key (1) << (8 * sizeof (Key) - 1);
-    return (bits & top) != 0 ? Key (~bits) : Key (bits | top);
+    const auto f = (float) v;
+    const auto bits = std::bit_cast<std::uint32_t> (f == 0.0f ? 0.0f : f);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// The indices of `keys` in ascending order: a radix sort, 16 bits a pass,
-// skipping passes where every key has the same digit (a signal's exponents
-// mostly share their high bits). Several times faster than a comparison sort
-// on the 128k samples of a capture.
-template <typename Key>
-std::vector<std::uint32_t> ascendingOrder (std::vector<Key> keys)
+// Each sample's key above its index, sorted by key: a radix sort of 11 bits
+// a pass (its counts stay in the first-level cache), skipping passes where
+// every key has the same digit (a signal's exponents mostly share their high
+// bits). The two buffers are all it takes; the unsorted one is let go.
+std::vector<std::uint64_t> sortedByKey (const std::vector<double>& v)
 {
-    std::vector<Key> keysOut (keys.size());
-    std::vector<std::uint32_t> order (keys.size()), orderOut (keys.size());
-    std::iota (order.begin(), order.end(), std::uint32_t { 0 });
-    std::vector<size_t> counts (size_t { 1 } << 16);
-    for (int shift = 0; shift < (int) (8 * sizeof (Key)); shift += 16)
+    constexpr int digitBits = 11, passes = 3;
+    constexpr std::uint64_t digitMask = (1u << digitBits) - 1;
+    std::vector<std::uint64_t> words (v.size()), out (v.size());
+    std::vector<std::array<size_t, 1u << digitBits>> counts (passes);
+    for (size_t i = 0; i < v.size(); ++i)
     {
-        std::fill (counts.begin(), counts.end(), size_t { 0 });
-        for (const auto k : keys)
-            ++counts[(k >> shift) & 0xffff];
-        if (std::find (counts.begin(), counts.end(), keys.size()) != counts.end())
+        words[i] = (std::uint64_t) orderedKey (v[i]) << 32 | i;
+        for (int p = 0; p < passes; ++p)
+            ++counts[(size_t) p][(words[i] >> (32 + p * digitBits)) & digitMask];
+    }
+    for (int p = 0; p < passes; ++p)
+    {
+        auto& c = counts[(size_t) p];
+        if (std::find (c.begin(), c.end(), v.size()) != c.end())
             continue;
         size_t start = 0;
-        for (auto& c : counts)
-            start += std::exchange (c, start);
-        for (size_t i = 0; i < keys.size(); ++i)
-        {
-            const auto at = counts[(keys[i] >> shift) & 0xffff]++;
-            keysOut[at] = keys[i];
-            orderOut[at] = order[i];
-        }
-        keys.swap (keysOut);
-        order.swap (orderOut);
+        for (auto& count : c)
+            start += std::exchange (count, start);
+        const auto shift = 32 + p * digitBits;
+        for (const auto w : words)
+            out[c[(w >> shift) & digitMask]++] = w;
+        words.swap (out);
     }
-    return order;
-}
-
-// Audio that was single precision on its way (a plug-in's buffers, most
-// recordings) is ordered by 32-bit keys: half the passes, the same order.
-std::vector<std::uint32_t> ascendingOrder (const std::vector<double>& v)
-{
-    const auto singlePrecision = std::all_of (v.begin(), v.end(), [] (double s) { return (double) (float) s == s; });
-    if (singlePrecision)
-    {
-        std::vector<std::uint32_t> keys (v.size());
-        std::transform (v.begin(), v.end(), keys.begin(), [] (double s) { return orderedKey<std::uint32_t> ((float) s); });
-        return ascendingOrder (std::move (keys));
-    }
-    std::vector<std::uint64_t> keys (v.size());
-    std::transform (v.begin(), v.end(), keys.begin(), [] (double s) { return orderedKey<std::uint64_t> (s); });
-    return ascendingOrder (std::move (keys));
+    return words;
 }
 
 // Ranks scaled to -1..1; tied values share the mean of their ranks, so a
 // stretch of digital silence carries no order of its own.
 std::vector<double> centredRanks (const std::vector<double>& v)
 {
-    const auto order = ascendingOrder (v);
+    const auto sorted = sortedByKey (v);
     std::vector<double> ranks (v.size());
     const auto scale = v.size() > 1 ? 2.0 / (double) (v.size() - 1) : 0.0;
-    for (size_t first = 0; first < order.size();)
+    auto keyOf = [&sorted] (size_t i) { return sorted[i] >> 32; };
+    for (size_t first = 0; first < sorted.size();)
     {
         auto last = first + 1;
-        while (last < order.size() && v[order[last]] == v[order[first]])
+        while (last < sorted.size() && keyOf (last) == keyOf (first))
             ++last;
         const auto rank = 0.5 * (double) (first + last - 1) * scale - 1.0;
         for (auto r = first; r < last; ++r)
-            ranks[order[r]] = rank;
+            ranks[sorted[r] & 0xffffffffu] = rank;
         first = last;
     }
     return ranks;
@@ -186,21 +171,29 @@ FitAtDelay fitOf (const double* x, const double* y, size_t count, double xScale,
     return fit;
 }
 
+// How many pairs a lag is judged on, and how far X reaches beyond them on
+// either side so the wrap-round of a shift through the spectrum stays clear
+// of them. Candidates are compared on a few hundred milliseconds at 48 kHz;
+// the one taken is found finely on four times as many.
+struct TrialSize
+{
+    size_t span, margin;
+};
+constexpr TrialSize judgingSize { size_t { 1 } << 14, 1024 }, finalSize { size_t { 1 } << 16, 4096 };
+
 // One lag's stretch of the excerpt: Y's loudest stretch and X around it, so
 // X can be shifted by any fraction through its spectrum.
 class Trial
 {
 public:
-    static constexpr size_t span = size_t { 1 } << 16, margin = 4096;
-
-    Trial (const std::vector<double>& x, const std::vector<double>& y, size_t yStart, size_t yEnd, int lag, double xScale)
-        : shift (excerptOf (x, (std::ptrdiff_t) yStart - lag - (std::ptrdiff_t) margin)), xScale (xScale)
+    Trial (const std::vector<double>& x, const std::vector<double>& y, size_t yStart, size_t yEnd, int lag, double xScale, TrialSize size)
+        : margin (size.margin), shift (excerptOf (x, (std::ptrdiff_t) yStart - lag - (std::ptrdiff_t) margin, size)), xScale (xScale)
     {
-        ys.assign (span, 0.0);
+        ys.assign (size.span, 0.0);
         yEnd = std::min (yEnd, y.size());
-        for (size_t i = 0; i < span && yStart + i < yEnd; ++i)
+        for (size_t i = 0; i < size.span && yStart + i < yEnd; ++i)
             ys[i] = y[yStart + i];
-        count = std::min (span, yEnd - std::min (yEnd, yStart));
+        count = std::min (size.span, yEnd - std::min (yEnd, yStart));
         // X's excerpt must be inside the signal for the pairs to mean anything.
         const auto xFirst = (std::ptrdiff_t) yStart - lag;
         first = (size_t) std::max<std::ptrdiff_t> (0, -xFirst);
@@ -216,15 +209,16 @@ public:
     }
 
 private:
-    static std::vector<double> excerptOf (const std::vector<double>& x, std::ptrdiff_t from)
+    static std::vector<double> excerptOf (const std::vector<double>& x, std::ptrdiff_t from, TrialSize size)
     {
-        std::vector<double> e (span + 2 * margin, 0.0);
+        std::vector<double> e (size.span + 2 * size.margin, 0.0);
         for (size_t i = 0; i < e.size(); ++i)
             if (const auto at = from + (std::ptrdiff_t) i; at >= 0 && at < (std::ptrdiff_t) x.size())
                 e[i] = x[(size_t) at];
         return e;
     }
 
+    size_t margin;
     SpectralShift shift;
     std::vector<double> ys;
     size_t first = 0, count = 0;
@@ -277,60 +271,106 @@ struct Candidate
     int lag = 0;
     double fraction = 0.0;
     FitAtDelay fit;
-    double refinedTo = 0.0; // the tolerance `fraction` was found to; 0 before
     double delay() const { return lag + fraction; }
 };
 
-// The fraction in -0.5..0.5 that best aligns the trial: a grid of eighths
-// (the rough look's points reused), then a golden-section search around its
-// best point to the tolerance. A candidate refined before is searched again
-// only around its fraction: its grid is done.
-void refine (Trial& trial, Candidate& c, double tolerance)
+// A fraction is looked for within this of its lag; beyond, the next lag's.
+constexpr double fractionLimit = 0.75;
+
+// The fraction near c's where the trial fits best, to `tolerance`: walked
+// downhill in growing steps until the best point lies between two worse,
+// then narrowed by parabolas through the best three points, golden sections
+// where a parabola would not help (Brent's method). About its minimum the
+// unexplained share is close to a parabola, so a few fits find it. c.fit is
+// taken as the trial's fit at c.fraction.
+void refine (Trial& trial, Candidate& c, double step, double tolerance)
 {
-    auto best = c.fraction;
-    auto bestFit = std::move (c.fit);
-    auto a = best - 2.0 * c.refinedTo, b = best + 2.0 * c.refinedTo;
-    if (c.refinedTo <= 0.0)
+    struct Point
     {
-        for (const auto f : { -0.375, -0.25, -0.125, 0.125, 0.25, 0.375 })
-            if (auto fit = trial.fitAt (f); fit.unexplained < bestFit.unexplained)
-            {
-                bestFit = std::move (fit);
-                best = f;
-            }
-        a = best - 0.125;
-        b = best + 0.125;
-    }
-    const auto ratio = 0.5 * (std::sqrt (5.0) - 1.0);
-    auto p = b - ratio * (b - a), q = a + ratio * (b - a);
-    auto costP = trial.fitAt (p).unexplained, costQ = trial.fitAt (q).unexplained;
-    while (b - a > tolerance)
+        double at;
+        FitAtDelay fit;
+        double cost() const { return fit.unexplained; }
+    };
+    auto pointAt = [&trial] (double f)
     {
-        if (costP < costQ)
+        f = std::clamp (f, -fractionLimit, fractionLimit);
+        return Point { f, trial.fitAt (f) };
+    };
+    Point x { c.fraction, std::move (c.fit) };
+    auto low = pointAt (x.at - step), high = pointAt (x.at + step);
+    while (low.cost() < x.cost() || high.cost() < x.cost())
+    {
+        const auto downward = low.cost() < high.cost();
+        auto& lower = downward ? low : high;
+        if (std::abs (lower.at) >= fractionLimit)
         {
-            b = q;
-            q = p;
-            costQ = costP;
-            p = b - ratio * (b - a);
-            costP = trial.fitAt (p).unexplained;
+            x = std::move (lower);
+            c.fraction = x.at;
+            c.fit = std::move (x.fit);
+            return;
+        }
+        auto& upper = downward ? high : low;
+        const auto next = lower.at + 2.0 * (lower.at - x.at);
+        upper = std::exchange (x, std::move (lower));
+        lower = pointAt (next);
+    }
+
+    const auto golden = 0.5 * (3.0 - std::sqrt (5.0));
+    auto a = low.at, b = high.at;
+    auto w = low.cost() < high.cost() ? low.at : high.at, v = low.cost() < high.cost() ? high.at : low.at;
+    auto fw = std::min (low.cost(), high.cost()), fv = std::max (low.cost(), high.cost());
+    double e = b - a, d = e;
+    const auto tol1 = 0.25 * tolerance, tol2 = 0.5 * tolerance;
+    for (int iteration = 0; iteration < 60; ++iteration)
+    {
+        const auto m = 0.5 * (a + b);
+        if (std::abs (x.at - m) <= tol2 - 0.5 * (b - a))
+            break;
+        auto parabolic = false;
+        if (std::abs (e) > tol1)
+        {
+            const auto r = (x.at - w) * (x.cost() - fv);
+            auto q = (x.at - v) * (x.cost() - fw);
+            auto p = (x.at - v) * q - (x.at - w) * r;
+            q = 2.0 * (q - r);
+            p = q > 0.0 ? -p : p;
+            q = std::abs (q);
+            if (std::abs (p) < std::abs (0.5 * q * e) && p > q * (a - x.at) && p < q * (b - x.at))
+            {
+                e = d;
+                d = p / q;
+                if (const auto u = x.at + d; u - a < 2.0 * tol1 || b - u < 2.0 * tol1)
+                    d = m > x.at ? tol1 : -tol1;
+                parabolic = true;
+            }
+        }
+        if (! parabolic)
+        {
+            e = x.at >= m ? a - x.at : b - x.at;
+            d = golden * e;
+        }
+        auto u = pointAt (std::abs (d) >= tol1 ? x.at + d : x.at + (d > 0.0 ? tol1 : -tol1));
+        if (u.cost() <= x.cost())
+        {
+            (u.at >= x.at ? a : b) = x.at;
+            v = w, fv = fw;
+            w = x.at, fw = x.cost();
+            x = std::move (u);
         }
         else
         {
-            a = p;
-            p = q;
-            costP = costQ;
-            q = a + ratio * (b - a);
-            costQ = trial.fitAt (q).unexplained;
+            (u.at < x.at ? a : b) = u.at;
+            if (u.cost() <= fw || w == x.at)
+            {
+                v = w, fv = fw;
+                w = u.at, fw = u.cost();
+            }
+            else if (u.cost() <= fv || v == x.at || v == w)
+                v = u.at, fv = u.cost();
         }
     }
-    if (auto fit = trial.fitAt (0.5 * (a + b)); fit.unexplained <= bestFit.unexplained)
-    {
-        bestFit = std::move (fit);
-        best = 0.5 * (a + b);
-    }
-    c.fraction = best;
-    c.fit = std::move (bestFit);
-    c.refinedTo = tolerance;
+    c.fraction = x.at;
+    c.fit = std::move (x.fit);
 }
 
 // Two fits give the same curve where both have data (within 2 % of Y's peak).
@@ -359,9 +399,14 @@ std::vector<int> candidateLags (const std::vector<double>& magnitude, int lagLim
     auto byNearness = peaks;
     std::sort (byNearness.begin(), byNearness.end(), [] (int a, int b) { return std::abs (a) < std::abs (b); });
     std::vector<int> lags;
+    auto takeFirst = [&lags] (const std::vector<int>& from, size_t count)
+    {
+        for (size_t i = 0; i < std::min (count, from.size()); ++i)
+            lags.push_back (from[i]);
+    };
     if (minimumLag <= 0)
         lags.push_back (0);
-    lags.insert (lags.end(), byHeight.begin(), byHeight.begin() + (std::ptrdiff_t) std::min<size_t> (4, byHeight.size()));
+    takeFirst (byHeight, 4);
     // The farthest strong peaks too: where material is self-similar (a level
     // sweep), delays far apart fit as well but give different curves.
     std::vector<int> strong;
@@ -373,12 +418,12 @@ std::vector<int> candidateLags (const std::vector<double>& magnitude, int lagLim
         lags.push_back (strong.front());
         lags.push_back (strong.back());
     }
-    lags.insert (lags.end(), byNearness.begin(), byNearness.begin() + (std::ptrdiff_t) std::min<size_t> (8, byNearness.size()));
+    takeFirst (byNearness, 8);
     if (onsetLag)
     {
         auto byOnset = peaks;
         std::sort (byOnset.begin(), byOnset.end(), [&] (int a, int b) { return std::abs (a - *onsetLag) < std::abs (b - *onsetLag); });
-        lags.insert (lags.end(), byOnset.begin(), byOnset.begin() + (std::ptrdiff_t) std::min<size_t> (4, byOnset.size()));
+        takeFirst (byOnset, 4);
     }
     std::sort (lags.begin(), lags.end());
     lags.erase (std::unique (lags.begin(), lags.end()), lags.end());
@@ -435,55 +480,33 @@ class Trials
 {
 public:
     Trials (const std::vector<double>& x, const std::vector<double>& y, double xScale, std::pair<size_t, size_t> stretch)
-        : x (x), y (y), xScale (xScale), yStart (loudestStretch (y, Trial::span, stretch.first, stretch.second)), yEnd (stretch.second) {}
+        : x (x), y (y), xScale (xScale), stretch (stretch) {}
 
-    Trial& of (int lag)
+    Trial& judging (int lag)
     {
         auto& t = byLag[lag];
         if (t == nullptr)
-            t = std::make_unique<Trial> (x, y, yStart, yEnd, lag, xScale);
+            t = make (lag, judgingSize);
         return *t;
     }
 
     void forget (int lag) { byLag.erase (lag); }
 
+    std::unique_ptr<Trial> finest (int lag) const { return make (lag, finalSize); }
+
 private:
+    std::unique_ptr<Trial> make (int lag, TrialSize size) const
+    {
+        const auto yStart = loudestStretch (y, size.span, stretch.first, stretch.second);
+        return std::make_unique<Trial> (x, y, yStart, stretch.second, lag, xScale, size);
+    }
+
     const std::vector<double>& x;
     const std::vector<double>& y;
     double xScale;
-    size_t yStart, yEnd;
+    std::pair<size_t, size_t> stretch;
     std::map<int, std::unique_ptr<Trial>> byLag;
 };
-
-// Every lag is looked at roughly (whole lag and half samples either side);
-// only those near the best are refined, to a fiftieth of a sample.
-std::vector<Candidate> candidatesByFit (const std::vector<int>& lags, Trials& trials)
-{
-    std::vector<Candidate> rough;
-    for (const auto lag : lags)
-    {
-        auto& trial = trials.of (lag);
-        Candidate c { lag, 0.0, trial.fitAt (0.0) };
-        for (const auto f : { -0.5, 0.5 })
-            if (auto fit = trial.fitAt (f); fit.unexplained < c.fit.unexplained)
-                c = { lag, f, std::move (fit) };
-        rough.push_back (std::move (c));
-    }
-    const auto roughBest = std::min_element (rough.begin(), rough.end(),
-                                             [] (const Candidate& a, const Candidate& b) { return a.fit.unexplained < b.fit.unexplained; })->fit.unexplained;
-    std::vector<Candidate> candidates;
-    for (auto& c : rough)
-    {
-        if (c.fit.unexplained > 2.0 * roughBest + 0.05)
-        {
-            trials.forget (c.lag);
-            continue;
-        }
-        refine (trials.of (c.lag), c, 0.02);
-        candidates.push_back (std::move (c));
-    }
-    return candidates;
-}
 
 // The other delays that fit as well, nearest the chosen first, their spacing,
 // and whether any of them gives another curve.
@@ -620,6 +643,32 @@ void leaveOutLagsBelow (LagCorrelation& r, int minimumLag, int lagLimit)
     r.bestIndex = (size_t) (std::max_element (r.magnitude.begin(), r.magnitude.end()) - r.magnitude.begin());
 }
 
+// Every lag is fitted first where the correlation, interpolated, peaks
+// near it; only those near the best are refined. All on short trials: the
+// one taken is refined further on a longer one.
+std::vector<Candidate> candidatesByFit (const std::vector<int>& lags, Trials& trials, const LagCorrelation& correlation, int lagLimit)
+{
+    std::vector<Candidate> rough;
+    for (const auto lag : lags)
+    {
+        const auto seed = std::clamp (interpolatedPeak (correlation, lag, lagLimit) - lag, -0.5, 0.5);
+        rough.push_back ({ lag, seed, trials.judging (lag).fitAt (seed) });
+    }
+    const auto roughBest = std::min_element (rough.begin(), rough.end(),
+                                             [] (const Candidate& a, const Candidate& b) { return a.fit.unexplained < b.fit.unexplained; })->fit.unexplained;
+    std::vector<Candidate> candidates;
+    for (auto& c : rough)
+    {
+        if (c.fit.unexplained <= 2.0 * roughBest + 0.05)
+        {
+            refine (trials.judging (c.lag), c, 0.05, 2.0e-3);
+            candidates.push_back (std::move (c));
+        }
+        trials.forget (c.lag);
+    }
+    return candidates;
+}
+
 // Of delays that fit as well, nearest the onsets' difference first, else nearest zero.
 double distanceFromAnchor (double delay, const DelaySearch& search) { return std::abs (delay - search.onsetLag.value_or (0.0)); }
 } // namespace
@@ -660,7 +709,7 @@ DelayEstimate estimateDelay (std::vector<double> xRaw, std::vector<double> yRaw,
 
     const auto lags = candidateLags (magnitude, lagLimit, best, estimate.minimumLag, search.onsetLag);
     Trials trials (xRaw, yRaw, 1.0 / xPeak, commonStretch (lags, n));
-    const auto candidates = candidatesByFit (lags, trials);
+    const auto candidates = candidatesByFit (lags, trials, correlation, lagLimit);
     const auto bestFit = std::min_element (candidates.begin(), candidates.end(),
                                            [] (const Candidate& a, const Candidate& b) { return a.fit.unexplained < b.fit.unexplained; })->fit;
     // Of the delays that fit as well, those keeping the polarity are
@@ -675,14 +724,11 @@ DelayEstimate estimateDelay (std::vector<double> xRaw, std::vector<double> yRaw,
     std::sort (asGood.begin(), asGood.end(),
                [&] (const Candidate& a, const Candidate& b) { return distanceFromAnchor (a.delay(), search) < distanceFromAnchor (b.delay(), search); });
 
-    // The fraction found finely for the nearest few; of those the nearest is
-    // taken unless a farther one fits clearly better.
-    const auto refined = std::min<size_t> (asGood.size(), 3);
-    for (size_t i = 0; i < refined; ++i)
-        refine (trials.of (asGood[i].lag), asGood[i], 2.0e-4);
+    // Of the nearest few the nearest is taken unless a farther one fits
+    // clearly better.
     auto chosen = asGood.front();
     auto farther = false;
-    for (size_t i = 1; i < refined; ++i)
+    for (size_t i = 1; i < std::min<size_t> (asGood.size(), 3); ++i)
         if (! fitsAsWell (chosen.fit, asGood[i].fit))
         {
             chosen = asGood[i];
@@ -691,6 +737,9 @@ DelayEstimate estimateDelay (std::vector<double> xRaw, std::vector<double> yRaw,
     reportAliases (asGood, chosen, yPeak, estimate);
     if (! estimate.aliases.empty())
         estimate.choice = farther ? DelayEstimate::Choice::bestFit : search.onsetLag ? DelayEstimate::Choice::onset : DelayEstimate::Choice::nearestZero;
+    const auto finest = trials.finest (chosen.lag);
+    chosen.fit = finest->fitAt (chosen.fraction);
+    refine (*finest, chosen, 4.0e-3, 2.0e-4);
 
     std::vector<int> fitting;
     for (const auto* group : { &keeping, &inverting })

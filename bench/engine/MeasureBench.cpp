@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
 
 namespace
@@ -33,6 +34,30 @@ void autoLatency10s (benchmark::State& state)
     const auto capture = playDemoDevice (settings);
     for (auto _ : state)
         benchmark::DoNotOptimize (estimateDelay (capture.x, capture.y, 48000));
+}
+
+// A 10 s take through tanh, Y 3.5 samples late, searched up to a second
+// either way as `measure` searches a recording. The pair is left in the
+// temporary folder as raw doubles for the SciPy reference to time the same
+// samples.
+void delayOf10sTake (benchmark::State& state)
+{
+    const auto material = state.range (0) == 0 ? test::Signal::whiteNoise : test::Signal::sine;
+    const auto x = test::makeSignal (material, 480000);
+    auto y = test::delayedIdeally (x, 3.5);
+    y.resize (x.size());
+    for (auto& v : y)
+        v = std::tanh (3.0 * v);
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (const auto& [name, v] : { std::pair { "x", &x }, std::pair { "y", (const std::vector<double>*) &y } })
+    {
+        const auto file = folder.getChildFile (juce::String ("sonderlith-bench-delay-") + (material == test::Signal::sine ? "sine-" : "noise-") + name + ".f64");
+        std::ofstream (file.getFullPathName().toStdString(), std::ios::binary).write ((const char*) v->data(), (std::streamsize) (v->size() * sizeof (double)));
+    }
+    DelayEstimate estimate;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (estimate = estimateDelayBetween (x, y, 48000.0));
+    state.counters["delay"] = estimate.samples;
 }
 
 // Ten minutes at 48 kHz, 24-bit: X is noise, Y the noise through tanh,
@@ -93,5 +118,6 @@ void detectLatency128k (benchmark::State& state)
 
 BENCHMARK (detectLatency128k)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (measure128k)->Arg (0)->Arg (1)->Arg (2)->ArgName ("auto/mean/odr")->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (delayOf10sTake)->Arg (0)->Arg (1)->ArgName ("noise/sine")->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (autoLatency10s)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (measureTenMinuteFiles)->Unit (benchmark::kMillisecond)->Iterations (2);

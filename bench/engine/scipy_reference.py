@@ -3,6 +3,8 @@ same 0 dB sine through tanh(3x)/tanh(3), binned means over 16384 points, gaps
 filled by interpolation, a Savitzky-Golay filter; and a delay estimate by FFT
 cross-correlation with a parabolic peak. Prints wall times in milliseconds."""
 
+import os
+import tempfile
 import time
 
 import numpy as np
@@ -53,3 +55,10 @@ if __name__ == "__main__":
     x10, y10 = device(480000, 3.5)
     print(f"fft cross-correlation delay, 10 s: {best_of(5, lambda: delay(x10, y10)):.2f} ms")
     print(f"estimated delay: {delay(x10, y10):.3f} samples (true 3.5)")
+    # The pairs the delayOf10sTake benchmark searched, where it has run.
+    for material in ("noise", "sine"):
+        names = [os.path.join(tempfile.gettempdir(), f"sonderlith-bench-delay-{material}-{s}.f64") for s in "xy"]
+        if all(os.path.exists(n) for n in names):
+            xs, ys = (np.fromfile(n, dtype=np.float64) for n in names)
+            print(f"fft cross-correlation delay, the benchmark's 10 s {material}: "
+                  f"{best_of(5, lambda: delay(xs, ys)):.2f} ms, delay {delay(xs, ys):.3f}")

@@ -1,6 +1,7 @@
 #include "dsp/BandLimitedDelay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -79,21 +80,30 @@ SpectralShift::SpectralShift (const std::vector<double>& block) : fft (block.siz
 const std::vector<double>& SpectralShift::shifted (double delay)
 {
     const auto n = fft.size();
-    auto& s = turned;
-    s = spectrum;
+    auto* bins = fft.bins();
     // The phase turns by the same step from bin to bin: one rotation per bin
-    // instead of a sine and cosine (refreshed now and then against drift).
+    // instead of a sine and cosine, in interleaved runs so that no rotation
+    // waits on the one before (refreshed now and then against drift).
+    constexpr size_t runs = 4, refresh = 1024;
     const auto step = -2.0 * M_PI * delay / (double) n;
-    const auto turn = std::polar (1.0, step);
-    std::complex<double> rotation;
-    for (size_t k = 0; k < s.size(); ++k)
+    const auto turn = std::polar (1.0, step * (double) runs);
+    std::array<std::complex<double>, runs> rotation;
+    for (size_t from = 0; from < spectrum.size(); from += refresh)
     {
-        rotation = k % 1024 == 0 ? std::polar (1.0 / (double) n, step * (double) k) : rotation * turn;
-        s[k] *= rotation;
+        for (size_t r = 0; r < runs; ++r)
+            rotation[r] = std::polar (1.0 / (double) n, step * (double) (from + r));
+        const auto to = std::min (spectrum.size(), from + refresh);
+        for (auto k = from; k < to; k += runs)
+            for (size_t r = 0; r < runs && k + r < to; ++r)
+            {
+                bins[k + r] = spectrum[k + r] * rotation[r];
+                rotation[r] *= turn;
+            }
     }
     // The Nyquist bin of a real signal has no phase to turn: what is real of it stays.
     if (n % 2 == 0)
-        s.back() = s.back().real();
-    fft.inverse (s, out);
+        bins[n / 2] = bins[n / 2].real();
+    const auto* samples = fft.inverseInPlace();
+    out.assign (samples, samples + n);
     return out;
 }

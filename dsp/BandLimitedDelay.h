@@ -45,6 +45,6 @@ public:
 
 private:
     RealFft fft;
-    std::vector<std::complex<double>> spectrum, turned;
+    std::vector<std::complex<double>> spectrum;
     std::vector<double> out;
 };

@@ -17,97 +17,83 @@
 
 namespace
 {
-// A number's bits as an unsigned key in the same order (zeros of either sign
-// alike). Single precision is plenty to rank by: values closer than that
-// share their rank, as tied values do.
+// A number's bits as an unsigned key in the same order, without a branch
+// (noise's signs would defeat its prediction); adding zero makes -0 +0, so
+// zeros of either sign tie.
 std::uint32_t orderedKey (double v)
 {
-    const auto f = (float) v;
-    const auto bits = std::bit_cast<std::uint32_t> (f == 0.0f ? 0.0f : f);
-    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    const auto bits = std::bit_cast<std::uint32_t> ((float) v + 0.0f);
+    return bits ^ ((std::uint32_t) ((std::int32_t) bits >> 31) | 0x80000000u);
 }
 
-// Each sample's key above its index, sorted by key: a radix sort of 11 bits
-// a pass (its counts stay in the first-level cache), skipping passes where
-// every key has the same digit (a signal's exponents mostly share their high
-// bits). The two buffers are all it takes; the unsorted one is let go.
-std::vector<std::uint64_t> sortedByKey (const std::vector<double>& v)
+// A sum of squares in four running parts, so that no addition waits on the
+// one before (a plain loop's order is the compiler's to keep).
+template <typename Sample>
+double squaresOf (const Sample* v, size_t count)
 {
-    constexpr int digitBits = 11, passes = 3;
-    constexpr std::uint64_t digitMask = (1u << digitBits) - 1;
-    std::vector<std::uint64_t> words (v.size()), out (v.size());
-    std::vector<std::array<size_t, 1u << digitBits>> counts (passes);
-    for (size_t i = 0; i < v.size(); ++i)
-    {
-        words[i] = (std::uint64_t) orderedKey (v[i]) << 32 | i;
-        for (int p = 0; p < passes; ++p)
-            ++counts[(size_t) p][(words[i] >> (32 + p * digitBits)) & digitMask];
-    }
-    for (int p = 0; p < passes; ++p)
-    {
-        auto& c = counts[(size_t) p];
-        if (std::find (c.begin(), c.end(), v.size()) != c.end())
-            continue;
-        size_t start = 0;
-        for (auto& count : c)
-            start += std::exchange (count, start);
-        const auto shift = 32 + p * digitBits;
-        for (const auto w : words)
-            out[c[(w >> shift) & digitMask]++] = w;
-        words.swap (out);
-    }
-    return words;
+    std::array<double, 4> part {};
+    size_t i = 0;
+    for (; i + part.size() <= count; i += part.size())
+        for (size_t j = 0; j < part.size(); ++j)
+            part[j] += (double) v[i + j] * (double) v[i + j];
+    for (; i < count; ++i)
+        part[0] += (double) v[i] * (double) v[i];
+    return (part[0] + part[1]) + (part[2] + part[3]);
 }
 
-// Ranks scaled to -1..1; tied values share the mean of their ranks, so a
-// stretch of digital silence carries no order of its own.
-std::vector<double> centredRanks (const std::vector<double>& v)
+// Ranks scaled to -1..1, from a histogram's running count rather than a
+// sort: values agreeing to about a quarter of a percent (a single-precision
+// sign, exponent and top seven bits, so at any level) share their rank, as
+// tied values do, each tie the mean of its ranks, so a stretch of digital
+// silence carries no order of its own. Against exact ranks the correlation
+// of noise through a curve moves by about 1e-6, far below any peak it finds.
+std::vector<float> centredRanks (const std::vector<double>& v)
 {
-    const auto sorted = sortedByKey (v);
-    std::vector<double> ranks (v.size());
+    constexpr int cellBits = 16;
+    std::vector<std::uint32_t> before (size_t { 1 } << cellBits, 0);
+    for (const auto s : v)
+        ++before[orderedKey (s) >> (32 - cellBits)];
+    std::vector<double> meanRank (before.size());
+    std::uint32_t running = 0;
+    for (size_t c = 0; c < before.size(); ++c)
+    {
+        meanRank[c] = (double) running + 0.5 * ((double) before[c] - 1.0);
+        running += before[c];
+    }
     const auto scale = v.size() > 1 ? 2.0 / (double) (v.size() - 1) : 0.0;
-    auto keyOf = [&sorted] (size_t i) { return sorted[i] >> 32; };
-    for (size_t first = 0; first < sorted.size();)
-    {
-        auto last = first + 1;
-        while (last < sorted.size() && keyOf (last) == keyOf (first))
-            ++last;
-        const auto rank = 0.5 * (double) (first + last - 1) * scale - 1.0;
-        for (auto r = first; r < last; ++r)
-            ranks[sorted[r] & 0xffffffffu] = rank;
-        first = last;
-    }
+    std::vector<float> ranks (v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        ranks[i] = (float) (meanRank[orderedKey (v[i]) >> (32 - cellBits)] * scale - 1.0);
     return ranks;
 }
 
 // Pearson correlation of y[n] with x[n - lag] for lag = -maximumLag..maximumLag
 // (index lag + maximumLag), each over the samples both cover; of their
-// centred ranks when `ranked`. At the highest rates the excerpts run to
-// millions of samples: both are ranked before the transform is taken, each
-// goes once transformed, and Y's spectrum is worked on inside the transform.
+// centred ranks when `ranked`. Only its peaks are wanted, so single
+// precision does: at the highest rates the excerpts run to millions of
+// samples. Both are ranked before the transform is taken, each goes once
+// transformed, and Y's spectrum is worked on inside the transform.
 std::vector<double> correlationByLag (const std::vector<double>& x, const std::vector<double>& y, int maximumLag, bool ranked)
 {
     const auto n = x.size();
     const auto size = fastFftSize (n + (size_t) maximumLag + 1);
     auto prepared = [&] (const std::vector<double>& v, double& squares)
     {
-        auto w = ranked ? centredRanks (v) : v;
-        squares = 0.0;
-        for (size_t i = 0; i < n; ++i)
-            squares += w[i] * w[i];
+        auto w = ranked ? centredRanks (v) : std::vector<float> (v.begin(), v.end());
+        squares = squaresOf (w.data(), n);
         return w;
     };
     double squaresX = 0.0, squaresY = 0.0;
     auto xs = prepared (x, squaresX);
     auto ys = prepared (y, squaresY);
-    const PooledRealFft fft (size);
+    const PooledSinglePrecisionFft fft (size);
     fft->forwardInPlace (std::move (xs));
-    std::vector<std::complex<double>> spectrumX (fft->bins(), fft->bins() + size / 2 + 1);
+    std::vector<std::complex<float>> spectrumX (fft->bins(), fft->bins() + size / 2 + 1);
     fft->forwardInPlace (std::move (ys));
     auto* cross = fft->bins();
     for (size_t k = 0; k < spectrumX.size(); ++k)
         cross[k] *= std::conj (spectrumX[k]);
-    std::vector<std::complex<double>>().swap (spectrumX);
+    std::vector<std::complex<float>>().swap (spectrumX);
     const auto* circular = fft->inverseInPlace();
 
     const auto norm = std::sqrt (squaresX * squaresY) * (double) size;
@@ -132,7 +118,7 @@ void markLobe (const std::vector<double>& magnitude, size_t peak, std::vector<bo
     lobe[peak] = true;
 }
 
-constexpr int scatterBins = 512;
+constexpr size_t scatterBins = 512;
 
 // How nearly y is a function of x: per X bin the scatter of Y about a line,
 // and the bins' mean Y (the curve, coarsely) where they hold pairs.
@@ -144,24 +130,30 @@ struct FitAtDelay
 
 FitAtDelay fitOf (const double* x, const double* y, size_t count, double xScale, size_t stride = 1)
 {
-    std::vector<LineMoments> bins (scatterBins);
-    LineMoments all;
+    // Neighbouring pairs often share a bin (a tone near its peaks): even and
+    // odd ones go to bins of their own, so no sum waits on the one before.
+    std::vector<LineMoments> bins (2 * scatterBins);
     for (size_t i = 0; i < count; i += stride)
     {
         const auto v = x[i] * xScale;
         if (! (std::abs (v) <= 2.0))
             continue;
-        const auto bin = std::clamp ((int) ((v + 1.0) * 0.5 * scatterBins), 0, scatterBins - 1);
-        bins[(size_t) bin].add (v, y[i]);
-        all.add (0.0, y[i]);
+        const auto bin = std::clamp ((int) ((v + 1.0) * 0.5 * scatterBins), 0, (int) scatterBins - 1);
+        bins[(size_t) bin + (i / stride % 2) * scatterBins].add (v, y[i]);
     }
     FitAtDelay fit;
     fit.curve.assign (scatterBins, std::nan (""));
+    LineMoments all;
+    for (size_t b = 0; b < scatterBins; ++b)
+    {
+        bins[b] += bins[b + scatterBins];
+        all += { bins[b].count, 0.0, 0.0, bins[b].y, 0.0, bins[b].yy };
+    }
     const auto total = all.residualSquares();
     if (! (total > 0.0))
         return fit;
     double scatter = 0.0;
-    for (size_t b = 0; b < bins.size(); ++b)
+    for (size_t b = 0; b < scatterBins; ++b)
     {
         scatter += bins[b].residualSquares();
         if (bins[b].count >= 4.0)
@@ -234,8 +226,8 @@ size_t loudestStretch (const std::vector<double>& y, size_t span, size_t from = 
     constexpr size_t block = 1024;
     const auto length = to - from;
     std::vector<double> energy (length / block + 1, 0.0);
-    for (size_t i = 0; i < length; ++i)
-        energy[i / block] += y[from + i] * y[from + i];
+    for (size_t b = 0; b * block < length; ++b)
+        energy[b] = squaresOf (y.data() + from + b * block, std::min (block, length - b * block));
     const auto blocks = span / block;
     double running = 0.0, best = -1.0;
     size_t bestStart = 0;
@@ -271,6 +263,7 @@ struct Candidate
     int lag = 0;
     double fraction = 0.0;
     FitAtDelay fit;
+    bool refined = false; // its fraction searched for, not only taken from the correlation
     double delay() const { return lag + fraction; }
 };
 
@@ -281,7 +274,8 @@ constexpr double fractionLimit = 0.75;
 // downhill in growing steps until the best point lies between two worse,
 // then narrowed by parabolas through the best three points, golden sections
 // where a parabola would not help (Brent's method). About its minimum the
-// unexplained share is close to a parabola, so a few fits find it. c.fit is
+// unexplained share is close to a parabola, so a few fits find it; the
+// search ends where the parabola's vertex is the best point. c.fit is
 // taken as the trial's fit at c.fraction.
 void refine (Trial& trial, Candidate& c, double step, double tolerance)
 {
@@ -339,6 +333,9 @@ void refine (Trial& trial, Candidate& c, double step, double tolerance)
             {
                 e = d;
                 d = p / q;
+                // The parabola's vertex is where we stand: found.
+                if (std::abs (d) < tol1)
+                    break;
                 if (const auto u = x.at + d; u - a < 2.0 * tol1 || b - u < 2.0 * tol1)
                     d = m > x.at ? tol1 : -tol1;
                 parabolic = true;
@@ -463,17 +460,22 @@ double polarityOf (const FitAtDelay& fit, double correlationSign)
 }
 
 // Fits within this of the best (as a share of Y's variance) fit as well.
-bool fitsAsWell (const FitAtDelay& fit, const FitAtDelay& best)
+bool fitsAsWell (double unexplained, double best)
 {
-    return fit.unexplained <= best.unexplained + std::max (0.1 * best.unexplained, 1.0e-4);
+    return unexplained <= best + std::max (0.1 * best, 1.0e-4);
 }
 
+// The largest magnitude, in four running parts as squaresOf sums.
 double peakOf (const std::vector<double>& v)
 {
-    double peak = 0.0;
-    for (const auto s : v)
-        peak = std::max (peak, std::abs (s));
-    return peak;
+    std::array<double, 4> part {};
+    size_t i = 0;
+    for (; i + part.size() <= v.size(); i += part.size())
+        for (size_t j = 0; j < part.size(); ++j)
+            part[j] = std::max (part[j], std::abs (v[i + j]));
+    for (; i < v.size(); ++i)
+        part[0] = std::max (part[0], std::abs (v[i]));
+    return std::max (std::max (part[0], part[1]), std::max (part[2], part[3]));
 }
 // Each candidate lag's stretch, transformed once however often it is tried.
 class Trials
@@ -497,14 +499,17 @@ public:
 private:
     std::unique_ptr<Trial> make (int lag, TrialSize size) const
     {
-        const auto yStart = loudestStretch (y, size.span, stretch.first, stretch.second);
-        return std::make_unique<Trial> (x, y, yStart, stretch.second, lag, xScale, size);
+        auto& start = size.span == judgingSize.span ? judgingStart : finalStart;
+        if (! start)
+            start = loudestStretch (y, size.span, stretch.first, stretch.second);
+        return std::make_unique<Trial> (x, y, *start, stretch.second, lag, xScale, size);
     }
 
     const std::vector<double>& x;
     const std::vector<double>& y;
     double xScale;
     std::pair<size_t, size_t> stretch;
+    mutable std::optional<size_t> judgingStart, finalStart;
     std::map<int, std::unique_ptr<Trial>> byLag;
 };
 
@@ -593,14 +598,17 @@ double interpolatedPeak (const LagCorrelation& r, int lag, int lagLimit)
     constexpr int taps = 16;
     auto at = [&] (double t)
     {
+        // sin(pi (t - k)) only changes sign from one whole k to the next.
+        const auto base = (int) std::floor (t);
+        const auto sine = std::sin (std::numbers::pi * (t - base));
         double sum = 0.0;
-        for (int k = (int) std::floor (t) - taps; k <= (int) std::floor (t) + taps; ++k)
+        for (int k = base - taps; k <= base + taps; ++k)
         {
             if (k < -lagLimit || k > lagLimit)
                 continue;
             const auto d = t - k;
             const auto window = 0.5 + 0.5 * std::cos (std::numbers::pi * d / (taps + 1));
-            const auto sinc = std::abs (d) < 1.0e-12 ? 1.0 : std::sin (std::numbers::pi * d) / (std::numbers::pi * d);
+            const auto sinc = std::abs (d) < 1.0e-12 ? 1.0 : ((base - k) % 2 == 0 ? sine : -sine) / (std::numbers::pi * d);
             const auto index = (size_t) (k + lagLimit);
             sum += r.magnitude[index] * r.sign[index] * sinc * window;
         }
@@ -643,29 +651,47 @@ void leaveOutLagsBelow (LagCorrelation& r, int minimumLag, int lagLimit)
     r.bestIndex = (size_t) (std::max_element (r.magnitude.begin(), r.magnitude.end()) - r.magnitude.begin());
 }
 
+// Candidates are compared with their fractions found to this, on short trials.
+void refineForJudging (Trials& trials, Candidate& c)
+{
+    if (! c.refined)
+        refine (trials.judging (c.lag), c, 0.05, 2.0e-3);
+    c.refined = true;
+}
+
 // Every lag is fitted first where the correlation, interpolated, peaks
-// near it; only those near the best are refined. All on short trials: the
-// one taken is refined further on a longer one.
+// near it, and those far from the best are dropped. The rest are refined
+// best first, except where a fit already matches the best refined: a tone's
+// aliases, found exactly by the correlation, need no search.
 std::vector<Candidate> candidatesByFit (const std::vector<int>& lags, Trials& trials, const LagCorrelation& correlation, int lagLimit)
 {
-    std::vector<Candidate> rough;
+    std::vector<Candidate> candidates;
     for (const auto lag : lags)
     {
         const auto seed = std::clamp (interpolatedPeak (correlation, lag, lagLimit) - lag, -0.5, 0.5);
-        rough.push_back ({ lag, seed, trials.judging (lag).fitAt (seed) });
+        candidates.push_back ({ lag, seed, trials.judging (lag).fitAt (seed) });
     }
-    const auto roughBest = std::min_element (rough.begin(), rough.end(),
-                                             [] (const Candidate& a, const Candidate& b) { return a.fit.unexplained < b.fit.unexplained; })->fit.unexplained;
-    std::vector<Candidate> candidates;
-    for (auto& c : rough)
+    std::sort (candidates.begin(), candidates.end(), [] (const Candidate& a, const Candidate& b) { return a.fit.unexplained < b.fit.unexplained; });
+    const auto roughBest = candidates.front().fit.unexplained;
+    std::erase_if (candidates, [&] (const Candidate& c) {
+        const auto far = c.fit.unexplained > 2.0 * roughBest + 0.05;
+        if (far)
+            trials.forget (c.lag);
+        return far;
+    });
+    auto best = HUGE_VAL;
+    for (auto settled = false; ! settled;)
     {
-        if (c.fit.unexplained <= 2.0 * roughBest + 0.05)
-        {
-            refine (trials.judging (c.lag), c, 0.05, 2.0e-3);
-            candidates.push_back (std::move (c));
-        }
-        trials.forget (c.lag);
+        settled = true;
+        for (auto& c : candidates)
+            if (! c.refined && (best == HUGE_VAL || ! fitsAsWell (c.fit.unexplained, best)))
+            {
+                refineForJudging (trials, c);
+                settled = c.fit.unexplained >= best && settled;
+                best = std::min (best, c.fit.unexplained);
+            }
     }
+    std::sort (candidates.begin(), candidates.end(), [] (const Candidate& a, const Candidate& b) { return a.lag < b.lag; });
     return candidates;
 }
 
@@ -717,7 +743,7 @@ DelayEstimate estimateDelay (std::vector<double> xRaw, std::vector<double> yRaw,
     // and most devices do not invert.
     std::vector<Candidate> keeping, inverting;
     for (auto& c : candidates)
-        if (fitsAsWell (c.fit, bestFit))
+        if (fitsAsWell (c.fit.unexplained, bestFit.unexplained))
             (polarityOf (c.fit, sign[(size_t) (c.lag + lagLimit)]) < 0.0 ? inverting : keeping).push_back (c);
     auto& asGood = keeping.empty() ? inverting : keeping;
     estimate.polarityUncertain = ! keeping.empty() && ! inverting.empty();
@@ -726,10 +752,13 @@ DelayEstimate estimateDelay (std::vector<double> xRaw, std::vector<double> yRaw,
 
     // Of the nearest few the nearest is taken unless a farther one fits
     // clearly better.
+    const auto nearest = std::min<size_t> (asGood.size(), 3);
+    for (size_t i = 0; i < nearest; ++i)
+        refineForJudging (trials, asGood[i]);
     auto chosen = asGood.front();
     auto farther = false;
-    for (size_t i = 1; i < std::min<size_t> (asGood.size(), 3); ++i)
-        if (! fitsAsWell (chosen.fit, asGood[i].fit))
+    for (size_t i = 1; i < nearest; ++i)
+        if (! fitsAsWell (chosen.fit.unexplained, asGood[i].fit.unexplained))
         {
             chosen = asGood[i];
             farther = true;

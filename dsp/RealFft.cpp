@@ -7,12 +7,45 @@
 
 namespace
 {
-struct FftwFree
+// FFTW's two precisions, by sample type.
+template <typename Sample>
+struct Fftw;
+
+template <>
+struct Fftw<double>
 {
-    void operator() (void* p) const { fftw_free (p); }
+    using Plan = fftw_plan;
+    using Complex = fftw_complex;
+    static double* allocateReal (size_t n) { return fftw_alloc_real (n); }
+    static Complex* allocateComplex (size_t n) { return fftw_alloc_complex (n); }
+    static void free (void* p) { fftw_free (p); }
+    static Plan forward (size_t n, double* in, Complex* out) { return fftw_plan_dft_r2c_1d ((int) n, in, out, FFTW_ESTIMATE); }
+    static Plan inverse (size_t n, Complex* in, double* out) { return fftw_plan_dft_c2r_1d ((int) n, in, out, FFTW_ESTIMATE); }
+    static void execute (Plan p) { fftw_execute (p); }
+    static void destroy (Plan p) { fftw_destroy_plan (p); }
 };
 
-// FFTW's planner is not thread-safe; executing a plan is.
+template <>
+struct Fftw<float>
+{
+    using Plan = fftwf_plan;
+    using Complex = fftwf_complex;
+    static float* allocateReal (size_t n) { return fftwf_alloc_real (n); }
+    static Complex* allocateComplex (size_t n) { return fftwf_alloc_complex (n); }
+    static void free (void* p) { fftwf_free (p); }
+    static Plan forward (size_t n, float* in, Complex* out) { return fftwf_plan_dft_r2c_1d ((int) n, in, out, FFTW_ESTIMATE); }
+    static Plan inverse (size_t n, Complex* in, float* out) { return fftwf_plan_dft_c2r_1d ((int) n, in, out, FFTW_ESTIMATE); }
+    static void execute (Plan p) { fftwf_execute (p); }
+    static void destroy (Plan p) { fftwf_destroy_plan (p); }
+};
+
+template <typename Sample>
+struct FftwFree
+{
+    void operator() (void* p) const { Fftw<Sample>::free (p); }
+};
+
+// FFTW's planners are not thread-safe; executing a plan is.
 std::mutex& plannerLock()
 {
     static std::mutex lock;
@@ -20,49 +53,55 @@ std::mutex& plannerLock()
 }
 } // namespace
 
-struct RealFft::Plans
+template <typename Sample>
+struct RealFftOf<Sample>::Plans
 {
-    explicit Plans (size_t size) : n (size), real (fftw_alloc_real (size)), spectrum (fftw_alloc_complex (size / 2 + 1))
+    using Api = Fftw<Sample>;
+
+    explicit Plans (size_t size) : n (size), real (Api::allocateReal (size)), spectrum (Api::allocateComplex (size / 2 + 1))
     {
         const std::lock_guard<std::mutex> guard (plannerLock());
-        forward = fftw_plan_dft_r2c_1d ((int) n, real.get(), spectrum.get(), FFTW_ESTIMATE);
-        inverse = fftw_plan_dft_c2r_1d ((int) n, spectrum.get(), real.get(), FFTW_ESTIMATE);
+        forward = Api::forward (n, real.get(), spectrum.get());
+        inverse = Api::inverse (n, spectrum.get(), real.get());
     }
 
     ~Plans()
     {
         const std::lock_guard<std::mutex> guard (plannerLock());
-        fftw_destroy_plan (forward);
-        fftw_destroy_plan (inverse);
+        Api::destroy (forward);
+        Api::destroy (inverse);
     }
 
     size_t n;
-    std::unique_ptr<double[], FftwFree> real;
-    std::unique_ptr<fftw_complex[], FftwFree> spectrum;
-    fftw_plan forward = nullptr, inverse = nullptr;
+    std::unique_ptr<Sample[], FftwFree<Sample>> real;
+    std::unique_ptr<typename Api::Complex[], FftwFree<Sample>> spectrum;
+    typename Api::Plan forward = nullptr, inverse = nullptr;
 };
 
 namespace
 {
+template <typename Sample>
 struct Pool
 {
     static constexpr size_t most = 8;
     std::mutex lock;
-    std::vector<std::unique_ptr<RealFft>> kept;
+    std::vector<std::unique_ptr<RealFftOf<Sample>>> kept;
 };
 
 // Never destroyed: leases may end while the process exits.
-Pool& pool()
+template <typename Sample>
+Pool<Sample>& pool()
 {
-    static auto* p = new Pool();
+    static auto* p = new Pool<Sample>();
     return *p;
 }
 } // namespace
 
-PooledRealFft::PooledRealFft (size_t size)
+template <typename Sample>
+PooledRealFftOf<Sample>::PooledRealFftOf (size_t size)
 {
     {
-        auto& p = pool();
+        auto& p = pool<Sample>();
         const std::lock_guard<std::mutex> guard (p.lock);
         const auto found = std::find_if (p.kept.begin(), p.kept.end(), [size] (const auto& f) { return f->size() == size; });
         if (found != p.kept.end())
@@ -72,71 +111,88 @@ PooledRealFft::PooledRealFft (size_t size)
         }
     }
     if (fft == nullptr)
-        fft = std::make_unique<RealFft> (size);
+        fft = std::make_unique<RealFftOf<Sample>> (size);
 }
 
-PooledRealFft::~PooledRealFft()
+template <typename Sample>
+PooledRealFftOf<Sample>::~PooledRealFftOf()
 {
-    auto& p = pool();
+    auto& p = pool<Sample>();
     const std::lock_guard<std::mutex> guard (p.lock);
-    if (p.kept.size() >= Pool::most)
+    if (p.kept.size() >= Pool<Sample>::most)
         p.kept.erase (p.kept.begin()); // the oldest goes
     p.kept.push_back (std::move (fft));
 }
 
-RealFft::RealFft (size_t size) : plans (std::make_unique<Plans> (size)) {}
-RealFft::~RealFft() = default;
+template <typename Sample>
+RealFftOf<Sample>::RealFftOf (size_t size) : plans (std::make_unique<Plans> (size)) {}
 
-size_t RealFft::size() const noexcept { return plans->n; }
+template <typename Sample>
+RealFftOf<Sample>::~RealFftOf() = default;
 
-std::vector<std::complex<double>> RealFft::forward (const std::vector<double>& signal)
+template <typename Sample>
+size_t RealFftOf<Sample>::size() const noexcept { return plans->n; }
+
+template <typename Sample>
+void RealFftOf<Sample>::load (const std::vector<Sample>& signal)
 {
     auto& p = *plans;
-    std::fill (p.real.get(), p.real.get() + p.n, 0.0);
-    std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) std::min (signal.size(), p.n), p.real.get());
-    fftw_execute (p.forward);
-    std::vector<std::complex<double>> out (p.n / 2 + 1);
-    for (size_t k = 0; k < out.size(); ++k)
-        out[k] = { p.spectrum[k][0], p.spectrum[k][1] };
-    return out;
+    const auto count = std::min (signal.size(), p.n);
+    std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) count, p.real.get());
+    std::fill (p.real.get() + count, p.real.get() + p.n, Sample (0));
 }
 
-std::vector<double> RealFft::inverse (const std::vector<std::complex<double>>& in)
+template <typename Sample>
+auto RealFftOf<Sample>::forward (const std::vector<Sample>& signal) -> std::vector<Complex>
 {
-    std::vector<double> out;
+    load (signal);
+    Fftw<Sample>::execute (plans->forward);
+    const auto* b = bins();
+    return std::vector<Complex> (b, b + plans->n / 2 + 1);
+}
+
+template <typename Sample>
+std::vector<Sample> RealFftOf<Sample>::inverse (const std::vector<Complex>& in)
+{
+    std::vector<Sample> out;
     inverse (in, out);
     return out;
 }
 
-void RealFft::inverse (const std::vector<std::complex<double>>& in, std::vector<double>& out)
+template <typename Sample>
+void RealFftOf<Sample>::inverse (const std::vector<Complex>& in, std::vector<Sample>& out)
 {
-    auto& p = *plans;
-    for (size_t k = 0; k < p.n / 2 + 1; ++k)
-    {
-        p.spectrum[k][0] = k < in.size() ? in[k].real() : 0.0;
-        p.spectrum[k][1] = k < in.size() ? in[k].imag() : 0.0;
-    }
-    fftw_execute (p.inverse);
-    out.assign (p.real.get(), p.real.get() + p.n);
+    const auto count = plans->n / 2 + 1;
+    auto* b = bins();
+    std::copy (in.begin(), in.begin() + (std::ptrdiff_t) std::min (in.size(), count), b);
+    std::fill (b + std::min (in.size(), count), b + count, Complex {});
+    const auto* samples = inverseInPlace();
+    out.assign (samples, samples + plans->n);
 }
 
-void RealFft::forwardInPlace (std::vector<double> signal)
+template <typename Sample>
+void RealFftOf<Sample>::forwardInPlace (std::vector<Sample> signal)
 {
-    auto& p = *plans;
-    std::fill (p.real.get(), p.real.get() + p.n, 0.0);
-    std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) std::min (signal.size(), p.n), p.real.get());
-    std::vector<double>().swap (signal);
-    fftw_execute (p.forward);
+    load (signal);
+    std::vector<Sample>().swap (signal);
+    Fftw<Sample>::execute (plans->forward);
 }
 
-// FFTW's complex type is two doubles, laid out as std::complex<double> is.
-std::complex<double>* RealFft::bins() noexcept { return reinterpret_cast<std::complex<double>*> (plans->spectrum.get()); }
+// FFTW's complex type is two numbers, laid out as std::complex is.
+template <typename Sample>
+auto RealFftOf<Sample>::bins() noexcept -> Complex* { return reinterpret_cast<Complex*> (plans->spectrum.get()); }
 
-const double* RealFft::inverseInPlace()
+template <typename Sample>
+const Sample* RealFftOf<Sample>::inverseInPlace()
 {
-    fftw_execute (plans->inverse);
+    Fftw<Sample>::execute (plans->inverse);
     return plans->real.get();
 }
+
+template class RealFftOf<double>;
+template class RealFftOf<float>;
+template class PooledRealFftOf<double>;
+template class PooledRealFftOf<float>;
 
 size_t fastFftSize (size_t n)
 {

@@ -92,9 +92,11 @@ StimulusLayout stimulusLayout (double seconds)
     return layout;
 }
 
+size_t stimulusMarkerLength (double rate) { return (size_t) std::lround (chirpSeconds * rate); }
+
 std::vector<double> stimulusMarker (double rate)
 {
-    std::vector<double> marker ((size_t) std::lround (chirpSeconds * rate));
+    std::vector<double> marker (stimulusMarkerLength (rate));
     const auto f0 = 100.0, f1 = std::min (10000.0, 0.4 * rate);
     for (size_t n = 0; n < marker.size(); ++n)
     {
@@ -186,13 +188,14 @@ std::optional<long> findStimulus (const std::vector<double>& x, double rate)
     if (m == 0 || span < m * 2)
         return std::nullopt;
     // Correlated a block at a time (overlap-save), so the memory it takes
-    // follows the marker's length, not the twenty seconds searched.
+    // follows the marker's length, not the twenty seconds searched; in one
+    // block where the span is short.
     size_t size = 1;
-    while (size < 4 * m)
+    while (size < std::min (4 * m, span))
         size *= 2;
     const auto hop = size - m + 1;
-    RealFft fft (size);
-    const auto markerSpectrum = fft.forward (marker);
+    const PooledRealFft fft (size);
+    const auto markerSpectrum = fft->forward (marker);
     double markerEnergy = 0.0;
     for (const auto v : marker)
         markerEnergy += v * v;
@@ -205,10 +208,10 @@ std::optional<long> findStimulus (const std::vector<double>& x, double rate)
     {
         for (size_t i = 0; i < size; ++i)
             block[i] = first + i < span ? sample (first + i) : 0.0;
-        auto spectrum = fft.forward (block);
+        auto spectrum = fft->forward (block);
         for (size_t k = 0; k < spectrum.size(); ++k)
             spectrum[k] *= std::conj (markerSpectrum[k]);
-        const auto correlation = fft.inverse (spectrum);
+        const auto correlation = fft->inverse (spectrum);
         // Normalised by the marker's energy and by the recording's over each stretch it could cover.
         double energy = 0.0;
         for (size_t i = 0; i < m; ++i)

@@ -57,6 +57,7 @@ private:
 // The marker alone: a 0.4 s linear chirp from 100 Hz to 10 kHz (below
 // Nyquist), faded in and out.
 std::vector<double> stimulusMarker (double sampleRate);
+size_t stimulusMarkerLength (double sampleRate);
 
 // Pink (1/f) noise: Paul Kellet's economical filter over Gaussian white
 // noise from a seeded generator, not normalised.

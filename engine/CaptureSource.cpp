@@ -19,13 +19,14 @@ class MemoryChannel final : public CaptureSource::Channel
 public:
     explicit MemoryChannel (std::vector<double> s) : samples (std::move (s)) {}
 
+    // Silence outside the recording.
     void read (juce::int64 start, int count, double* out) override
     {
-        for (int i = 0; i < count; ++i)
-        {
-            const auto n = start + i;
-            out[i] = n >= 0 && n < (juce::int64) samples.size() ? samples[(size_t) n] : 0.0;
-        }
+        const auto size = (juce::int64) samples.size();
+        const auto from = std::clamp<juce::int64> (start, 0, size), to = std::clamp<juce::int64> (start + count, 0, size);
+        std::fill (out, out + count, 0.0);
+        if (to > from)
+            std::copy (samples.begin() + from, samples.begin() + to, out + (from - start));
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace
 {
@@ -103,6 +104,65 @@ std::optional<double> onsetDifference (const CaptureSource& source, Window w, co
     return (double) *yOnset - (double) *xOnset;
 }
 
+// X's energy over each of `stretches`, each `length` long. Where they
+// overlap (a take not much longer than one) X is read once, and each
+// stretch's energy is the difference of a running sum at its ends.
+std::vector<double> energiesOf (const CaptureSource& source, const std::vector<juce::int64>& stretches, juce::int64 length)
+{
+    auto squareOf = [] (double v) { return std::isfinite (v) ? v * v : 0.0; };
+    std::vector<double> energies;
+    const auto first = stretches.front(), end = stretches.back() + length;
+    if (end - first >= (juce::int64) stretches.size() * length)
+    {
+        std::vector<double> samples ((size_t) length);
+        for (const auto at : stretches)
+        {
+            source.readX (at, (int) length, samples.data());
+            energies.push_back (std::accumulate (samples.begin(), samples.end(), 0.0, [&] (double sum, double v) { return sum + squareOf (v); }));
+        }
+        return energies;
+    }
+    std::vector<std::pair<juce::int64, double>> ends; // where, and the running sum there
+    for (const auto at : stretches)
+        ends.insert (ends.end(), { { at, 0.0 }, { at + length, 0.0 } });
+    std::sort (ends.begin(), ends.end());
+    constexpr int block = 1 << 16;
+    std::vector<double> samples (block);
+    double running = 0.0;
+    size_t next = 0;
+    for (auto at = first; at < end; at += block)
+    {
+        const auto count = (int) std::min<juce::int64> (block, end - at);
+        source.readX (at, count, samples.data());
+        for (int i = 0; i < count; ++i)
+        {
+            for (; next < ends.size() && ends[next].first == at + i; ++next)
+                ends[next].second = running;
+            running += squareOf (samples[(size_t) i]);
+        }
+    }
+    for (; next < ends.size(); ++next)
+        ends[next].second = running;
+    auto sumAt = [&ends] (juce::int64 where) { return std::lower_bound (ends.begin(), ends.end(), std::pair { where, -HUGE_VAL })->second; };
+    for (const auto at : stretches)
+        energies.push_back (sumAt (at + length) - sumAt (at));
+    return energies;
+}
+
+// The start of the loudest of eight stretches of X evenly placed over the window.
+juce::int64 loudestStretchOf (const CaptureSource& source, Window w, juce::int64 length)
+{
+    constexpr int count = 8;
+    const auto span = w.end - w.start;
+    if (span <= length)
+        return w.start;
+    std::vector<juce::int64> stretches;
+    for (int c = 0; c < count; ++c)
+        stretches.push_back (w.start + (span - length) * c / (count - 1));
+    const auto energies = energiesOf (source, stretches, length);
+    return stretches[(size_t) (std::max_element (energies.begin(), energies.end()) - energies.begin())];
+}
+
 // The loudest of a few stretches of X (a recording may open with silence),
 // long enough for every lag up to a second to keep most of its overlap; for
 // the command's stimulus, its noise burst, which no period makes ambiguous.
@@ -122,25 +182,9 @@ DelayEstimate estimateCaptureDelay (const CaptureSource& source, Window w, const
             source.readY (range.getStart(), (int) range.getLength(), y.data());
             return estimateDelay (std::move (x), std::move (y), search);
         }
-    const auto span = w.end - w.start;
-    const auto excerpt = std::min<juce::int64> (span, std::max<juce::int64> (1 << 18, 4 * (juce::int64) maximumLag));
-    const auto candidates = span > excerpt ? 8 : 1;
+    const auto excerpt = std::min<juce::int64> (w.end - w.start, std::max<juce::int64> (1 << 18, 4 * (juce::int64) maximumLag));
+    const auto best = loudestStretchOf (source, w, excerpt);
     std::vector<double> x ((size_t) excerpt), y ((size_t) excerpt);
-    auto best = w.start;
-    double loudest = -1.0;
-    for (int c = 0; c < candidates; ++c)
-    {
-        const auto at = w.start + (candidates > 1 ? (span - excerpt) * c / (candidates - 1) : 0);
-        source.readX (at, (int) excerpt, x.data());
-        double energy = 0.0;
-        for (const auto v : x)
-            energy += std::isfinite (v) ? v * v : 0.0;
-        if (energy > loudest)
-        {
-            loudest = energy;
-            best = at;
-        }
-    }
     source.readX (best, (int) excerpt, x.data());
     source.readY (best, (int) excerpt, y.data());
     search.onsetLag = onsetDifference (source, w, x, y, maximumLag);

@@ -9,6 +9,9 @@ namespace
 // The parts' edges fade, and the stimulus's length is found only to a few
 // milliseconds: each part is judged without its outer 20 ms.
 constexpr double edgeSeconds = 0.02;
+
+// A stimulus's length is found to within this of the shortest it can be.
+constexpr double shortestStimulusSeconds = stimulusMinimumSeconds - 0.1;
 } // namespace
 
 juce::Range<juce::int64> StimulusPlacement::samples (const StimulusSegment& s, double rate) const
@@ -20,7 +23,13 @@ juce::Range<juce::int64> StimulusPlacement::samples (const StimulusSegment& s, d
 std::optional<StimulusPlacement> locateStimulus (const CaptureSource& source, juce::int64 windowStart, juce::int64 windowEnd)
 {
     const auto rate = source.sampleRate();
-    const auto head = std::min<juce::int64> (windowEnd - windowStart, (juce::int64) std::llround (21.0 * rate));
+    // A marker starting later leaves too little of the window for a stimulus
+    // after it: only the head that could hold one is searched.
+    const auto latestStart = windowEnd - windowStart - (juce::int64) std::ceil (shortestStimulusSeconds * rate);
+    if (latestStart < 0)
+        return std::nullopt;
+    const auto markerLength = (juce::int64) stimulusMarkerLength (rate);
+    const auto head = std::min ({ std::max (latestStart + markerLength, 2 * markerLength), (juce::int64) std::llround (21.0 * rate), windowEnd - windowStart });
     std::vector<double> x ((size_t) head);
     source.readX (windowStart, (int) head, x.data());
     const auto marker = findStimulus (x, rate);
@@ -45,7 +54,7 @@ std::optional<StimulusPlacement> locateStimulus (const CaptureSource& source, ju
                 last = n + i;
     }
     const auto seconds = (double) (last + 1 - placement.start) / rate;
-    if (seconds < stimulusMinimumSeconds - 0.1)
+    if (seconds < shortestStimulusSeconds)
         return std::nullopt;
     placement.layout = stimulusLayout (seconds);
     return placement;

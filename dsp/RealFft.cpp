@@ -175,8 +175,14 @@ void RealFftOf<Sample>::forwardInPlace (std::vector<Sample> signal)
 {
     load (signal);
     std::vector<Sample>().swap (signal);
-    Fftw<Sample>::execute (plans->forward);
+    forwardInPlace();
 }
+
+template <typename Sample>
+Sample* RealFftOf<Sample>::samples() noexcept { return plans->real.get(); }
+
+template <typename Sample>
+void RealFftOf<Sample>::forwardInPlace() { Fftw<Sample>::execute (plans->forward); }
 
 // FFTW's complex type is two numbers, laid out as std::complex is.
 template <typename Sample>

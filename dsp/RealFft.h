@@ -35,6 +35,9 @@ public:
     void forwardInPlace (std::vector<Sample> signal);
     Complex* bins() noexcept;       // size / 2 + 1 of them
     const Sample* inverseInPlace(); // of bins(): size samples
+    // Or the signal written straight into the transform's own buffer.
+    Sample* samples() noexcept; // size of them
+    void forwardInPlace();      // of samples()
 
 private:
     void load (const std::vector<Sample>& signal);

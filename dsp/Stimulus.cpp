@@ -182,14 +182,20 @@ std::vector<double> makeStimulus (double rate, double seconds)
 
 std::optional<long> findStimulus (const std::vector<double>& x, double rate)
 {
+    return findStimulus ([&x] (size_t first, size_t count, double* out) { std::copy_n (x.begin() + (std::ptrdiff_t) first, count, out); },
+                         x.size(), rate);
+}
+
+std::optional<long> findStimulus (const SignalReader& read, size_t length, double rate)
+{
     const auto marker = stimulusMarker (rate);
     const auto m = marker.size();
-    const auto span = std::min (x.size(), (size_t) std::lround (20.0 * rate) + m);
+    const auto span = std::min (length, (size_t) std::lround (20.0 * rate) + m);
     if (m == 0 || span < m * 2)
         return std::nullopt;
-    // Correlated a block at a time (overlap-save), so the memory it takes
-    // follows the marker's length, not the twenty seconds searched; in one
-    // block where the span is short.
+    // Read and correlated a block at a time (overlap-save), so the memory it
+    // takes follows the marker's length, not the twenty seconds searched; in
+    // one block where the span is short.
     size_t size = 1;
     while (size < std::min (4 * m, span))
         size *= 2;
@@ -200,18 +206,22 @@ std::optional<long> findStimulus (const std::vector<double>& x, double rate)
     for (const auto v : marker)
         markerEnergy += v * v;
 
-    auto sample = [&x] (size_t n) { return std::isfinite (x[n]) ? x[n] : 0.0; };
     double best = 0.0;
     long where = -1;
     std::vector<double> block (size);
     for (size_t first = 0; first + m <= span; first += hop)
     {
-        for (size_t i = 0; i < size; ++i)
-            block[i] = first + i < span ? sample (first + i) : 0.0;
-        auto spectrum = fft->forward (block);
-        for (size_t k = 0; k < spectrum.size(); ++k)
-            spectrum[k] *= std::conj (markerSpectrum[k]);
-        const auto correlation = fft->inverse (spectrum);
+        const auto count = std::min (size, span - first);
+        read (first, count, block.data());
+        std::fill (block.begin() + (std::ptrdiff_t) count, block.end(), 0.0);
+        for (auto& v : block)
+            v = std::isfinite (v) ? v : 0.0;
+        std::copy (block.begin(), block.end(), fft->samples());
+        fft->forwardInPlace();
+        auto* bins = fft->bins();
+        for (size_t k = 0; k < markerSpectrum.size(); ++k)
+            bins[k] *= std::conj (markerSpectrum[k]);
+        const auto* correlation = fft->inverseInPlace();
         // Normalised by the marker's energy and by the recording's over each stretch it could cover.
         double energy = 0.0;
         for (size_t i = 0; i < m; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,5 +65,8 @@ size_t stimulusMarkerLength (double sampleRate);
 std::vector<double> pinkNoise (size_t length, unsigned seed);
 
 // Where the marker starts in a recording of X (searched over its first
-// twenty seconds, at any level): the sample, when found.
+// twenty seconds, at any level): the sample, when found. The recording is
+// read a block at a time: count samples from `first` into out.
+using SignalReader = std::function<void (size_t first, size_t count, double* out)>;
+std::optional<long> findStimulus (const SignalReader& read, size_t length, double sampleRate);
 std::optional<long> findStimulus (const std::vector<double>& x, double sampleRate);

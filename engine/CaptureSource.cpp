@@ -65,17 +65,22 @@ public:
 
     bool opened() const { return stream.openedOk(); }
 
+    // A chunk at a time, so the scratch stays small however much is read;
+    // silence outside the take, and throughout where the file fails.
     void read (juce::int64 start, int count, double* out) override
     {
         std::fill (out, out + count, 0.0);
         const auto from = std::max<juce::int64> (start, 0), to = std::min<juce::int64> (start + count, length);
-        if (to <= from)
-            return;
-        scratch.resize ((size_t) (to - from));
-        const auto bytes = (int) ((to - from) * (juce::int64) sizeof (float));
-        if (! stream.setPosition ((offset + from) * (juce::int64) sizeof (float)) || stream.read (scratch.data(), bytes) != bytes)
-            return;
-        std::copy (scratch.begin(), scratch.end(), out + (from - start));
+        constexpr juce::int64 chunk = 1 << 16;
+        scratch.resize ((size_t) chunk);
+        for (auto at = from; at < to; at += chunk)
+        {
+            const auto n = std::min (chunk, to - at);
+            const auto bytes = (int) (n * (juce::int64) sizeof (float));
+            if (! stream.setPosition ((offset + at) * (juce::int64) sizeof (float)) || stream.read (scratch.data(), bytes) != bytes)
+                return std::fill (out, out + count, 0.0);
+            std::copy_n (scratch.begin(), n, out + (at - start));
+        }
     }
 
 private:

@@ -30,9 +30,8 @@ std::optional<StimulusPlacement> locateStimulus (const CaptureSource& source, ju
         return std::nullopt;
     const auto markerLength = (juce::int64) stimulusMarkerLength (rate);
     const auto head = std::min ({ std::max (latestStart + markerLength, 2 * markerLength), (juce::int64) std::llround (21.0 * rate), windowEnd - windowStart });
-    std::vector<double> x ((size_t) head);
-    source.readX (windowStart, (int) head, x.data());
-    const auto marker = findStimulus (x, rate);
+    const auto readX = [&] (size_t first, size_t count, double* out) { source.readX (windowStart + (juce::int64) first, (int) count, out); };
+    const auto marker = findStimulus (readX, (size_t) head, rate);
     if (! marker)
         return std::nullopt;
 

@@ -24,3 +24,27 @@ TEST (RealFft, inPlaceMatchesTheCopyingTransform)
             ASSERT_NEAR (back[i] / (double) size, i < signal.size() ? signal[i] : 0.0, 1.0e-12) << size << " sample " << i;
     }
 }
+
+// The single-precision transform, its signal written straight into its
+// buffer, agrees with the double one to single precision, both ways.
+TEST (RealFft, singlePrecisionAgreesWithDouble)
+{
+    constexpr size_t size = 2310;
+    std::vector<double> signal (size);
+    for (size_t i = 0; i < size; ++i)
+        signal[i] = std::sin (0.37 * (double) i) + 0.25 * std::cos (1.9 * (double) i * i);
+    RealFft exact (size);
+    const auto expected = exact.forward (signal);
+    double largest = 0.0;
+    for (const auto& bin : expected)
+        largest = std::max (largest, std::abs (bin));
+
+    SinglePrecisionFft fft (size);
+    std::copy (signal.begin(), signal.end(), fft.samples());
+    fft.forwardInPlace();
+    for (size_t k = 0; k < size / 2 + 1; ++k)
+        ASSERT_NEAR (std::abs (std::complex<double> (fft.bins()[k]) - expected[k]), 0.0, 1.0e-6 * largest) << "bin " << k;
+    const auto* back = fft.inverseInPlace();
+    for (size_t i = 0; i < size; ++i)
+        ASSERT_NEAR (back[i] / (double) size, signal[i], 1.0e-5) << "sample " << i;
+}

@@ -188,7 +188,11 @@ std::optional<long> findStimulus (const std::vector<double>& x, double rate)
 
 std::optional<long> findStimulus (const SignalReader& read, size_t length, double rate)
 {
-    const auto marker = stimulusMarker (rate);
+    return findMarker (read, length, stimulusMarker (rate), rate);
+}
+
+std::optional<long> findMarker (const SignalReader& read, size_t length, const std::vector<double>& marker, double rate)
+{
     const auto m = marker.size();
     const auto span = std::min (length, (size_t) std::lround (20.0 * rate) + m);
     if (m == 0 || span < m * 2)

@@ -70,3 +70,7 @@ std::vector<double> pinkNoise (size_t length, unsigned seed);
 using SignalReader = std::function<void (size_t first, size_t count, double* out)>;
 std::optional<long> findStimulus (const SignalReader& read, size_t length, double sampleRate);
 std::optional<long> findStimulus (const std::vector<double>& x, double sampleRate);
+
+// Where a marker starts, correlated a block at a time over the first twenty
+// seconds: where it matches the recording's shape best, when that is close.
+std::optional<long> findMarker (const SignalReader& read, size_t length, const std::vector<double>& marker, double sampleRate);

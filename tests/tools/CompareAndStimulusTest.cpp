@@ -1,6 +1,7 @@
 #include "tests/tools/CommandFixture.h"
 
 #include "ReleaseNumber.h"
+#include "dsp/Multisine.h"
 #include "dsp/Stimulus.h"
 #include "persistence/TransferFunctionPreset.h"
 #include "tests/support/Images.h"
@@ -155,4 +156,48 @@ TEST_F (Files, stimulusRoundTrip)
     EXPECT_EQ (bad.code, 2);
     EXPECT_TRUE (bad.err.contains ("stimulus writes a .wav file")) << bad.err;
     EXPECT_EQ (sonderlith ({ "stimulus", stimulusFile.getFullPathName(), "--seconds", "3" }).code, 2) << "shorter than its parts need";
+}
+
+// The stimulus for devices with memory describes itself: its falling chirp
+// is found where a recording holds it (and never taken for the standard
+// stimulus's, nor the other way round), and the recording's length after it
+// gives back the layout, whose samples the file holds.
+TEST_F (Files, modelStimulusDescribesItself)
+{
+    const auto file = folder.getChildFile ("model.wav");
+    const auto written = sonderlith ({ "stimulus", file.getFullPathName(), "--kind", "model" });
+    ASSERT_EQ (written.code, 0) << written.err;
+    EXPECT_TRUE (written.out.contains ("9 realisations each")) << written.out;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    constexpr size_t lead = 7000;
+    std::vector<double> recording (lead + (size_t) buffer.getNumSamples() + 3000, 0.0);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        recording[lead + (size_t) i] = buffer.getSample (0, i);
+    const auto read = [&recording] (size_t first, size_t count, double* out) { std::copy_n (recording.begin() + (std::ptrdiff_t) first, count, out); };
+
+    const auto found = findMultisine (read, recording.size(), 48000.0);
+    ASSERT_TRUE (found.has_value());
+    EXPECT_EQ (*found, (long) lead);
+    EXPECT_FALSE (findStimulus (read, recording.size(), 48000.0).has_value()) << "the falling chirp is not the stimulus's";
+    const auto standard = makeStimulus (48000.0, 12.0);
+    EXPECT_FALSE (findMultisine ([&standard] (size_t first, size_t count, double* out) { std::copy_n (standard.begin() + (std::ptrdiff_t) first, count, out); },
+                                 standard.size(), 48000.0)
+                      .has_value());
+
+    const auto layout = multisineLayoutWithin (48000.0, recording.size() - lead);
+    EXPECT_EQ (layout.realisations, 9);
+    const auto expected = makeMultisineSignal (layout);
+    ASSERT_EQ (expected.size(), (size_t) buffer.getNumSamples());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR (recording[lead + i], expected[i], 1.0 / (1 << 22)) << "sample " << i;
+
+    const auto tooShort = sonderlith ({ "stimulus", file.getFullPathName(), "--kind", "model", "--seconds", "20" });
+    EXPECT_EQ (tooShort.code, 2);
+    EXPECT_TRUE (tooShort.err.contains ("the model stimulus lasts at least 26 s at 48000 Hz")) << tooShort.err;
 }

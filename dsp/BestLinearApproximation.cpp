@@ -1,0 +1,85 @@
+#include "dsp/BestLinearApproximation.h"
+
+#include "dsp/RealFft.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+PeriodicRecord recordOf (const MultisineLayout& layout, const PairReader& read, size_t blockStart, RealFft& fft, double fraction)
+{
+    const auto n = layout.period, bins = n / 2 + 1;
+    const auto steady = layout.periodsEach - 1;
+    PeriodicRecord r { std::vector<std::complex<double>> (bins), std::vector<std::complex<double>> (bins), std::vector<double> (bins) };
+    std::vector<double> x (n), y (n), ySquares (bins);
+    for (int p = 1; p < layout.periodsEach; ++p)
+    {
+        read (blockStart + (size_t) p * n, n, x.data(), y.data());
+        const auto xs = fft.forward (x), ys = fft.forward (y);
+        for (size_t k = 0; k < bins; ++k)
+        {
+            r.x[k] += xs[k] / (double) steady;
+            r.y[k] += ys[k] / (double) steady;
+            ySquares[k] += std::norm (ys[k]);
+        }
+    }
+    for (size_t k = 0; k < bins; ++k)
+    {
+        r.x[k] *= std::polar (1.0, -2.0 * std::numbers::pi * (double) k * fraction / (double) n);
+        // The sample variance of the periods, then of their mean.
+        const auto spread = steady > 1 ? std::max (0.0, ySquares[k] - steady * std::norm (r.y[k])) / (steady - 1) : 0.0;
+        r.yNoiseVariance[k] = spread / steady;
+    }
+    return r;
+}
+} // namespace
+
+MultisineRecords periodicRecords (const MultisineLayout& layout, const PairReader& read, double fraction)
+{
+    RealFft fft (layout.period);
+    MultisineRecords records (layout.levelsDb.size());
+    for (int level = 0; level < (int) records.size(); ++level)
+        for (int r = 0; r < layout.realisations; ++r)
+            records[(size_t) level].push_back (recordOf (layout, read, layout.blockStart (level, r), fft, fraction));
+    return records;
+}
+
+BestLinearApproximation estimateBla (const MultisineLayout& layout, const MultisineRecords& records)
+{
+    BestLinearApproximation bla;
+    for (auto k = layout.firstBin; k <= layout.lastBin; ++k)
+        bla.frequencies.push_back ((double) k / (double) layout.period);
+    const auto used = layout.realisations - 1;
+    const auto n = (double) layout.period;
+    for (const auto& level : records)
+    {
+        LinearApproximation a;
+        const auto count = bla.frequencies.size();
+        a.response.assign (count, 0.0);
+        a.noiseVariance.assign (count, 0.0);
+        a.totalVariance.assign (count, 0.0);
+        std::vector<double> squares (count, 0.0);
+        double xPower = 0.0;
+        for (int r = 0; r < used; ++r)
+        {
+            const auto& rec = level[(size_t) r];
+            for (size_t i = 0; i < count; ++i)
+            {
+                const auto k = layout.firstBin + i;
+                const auto g = rec.y[k] / rec.x[k];
+                a.response[i] += g / (double) used;
+                squares[i] += std::norm (g);
+                a.noiseVariance[i] += rec.yNoiseVariance[k] / std::norm (rec.x[k]) / (double) used;
+            }
+            // Parseval: the mean square of a period from its one-sided spectrum.
+            for (size_t k = 1; k < rec.x.size(); ++k)
+                xPower += 2.0 * std::norm (rec.x[k]) / (n * n) / (double) used;
+        }
+        for (size_t i = 0; i < count; ++i)
+            a.totalVariance[i] = used > 1 ? std::max (0.0, squares[i] - used * std::norm (a.response[i])) / (used - 1) : 0.0;
+        a.rms = std::sqrt (xPower);
+        bla.levels.push_back (std::move (a));
+    }
+    return bla;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dsp/Multisine.h"
+
+#include <complex>
+#include <functional>
+#include <vector>
+
+// One realisation at one level as recorded, reduced to what identification
+// needs: X's and Y's spectra averaged over the steady periods (every bin of
+// a period, the unexcited ones too: a curve spreads energy into them), and
+// per bin the variance of Y's average, from the spread between the periods.
+struct PeriodicRecord
+{
+    std::vector<std::complex<double>> x, y;
+    std::vector<double> yNoiseVariance;
+};
+
+// records[level][realisation]
+using MultisineRecords = std::vector<std::vector<PeriodicRecord>>;
+
+// Reads count samples of X and Y from `first` (a sample of the signal as
+// laid out, Y already moved back by the device's whole delay).
+using PairReader = std::function<void (size_t first, size_t count, double* x, double* y)>;
+
+// The records of a take; X is delayed by `fraction` of a sample (through its
+// spectrum: the periods repeat) to meet Y where the device's delay is not
+// whole.
+MultisineRecords periodicRecords (const MultisineLayout&, const PairReader&, double fraction);
+
+// The best linear approximation of the device at one level: the response
+// averaged over the realisations, at every excited bin, with the variance of
+// one realisation's estimate from noise (the spread between periods) and in
+// all (the spread between realisations); the difference is the nonlinear
+// distortion's. The last realisation, held out, is left out.
+struct LinearApproximation
+{
+    double rms = 0.0; // X's, over the realisations
+    std::vector<std::complex<double>> response;
+    std::vector<double> noiseVariance, totalVariance;
+};
+
+struct BestLinearApproximation
+{
+    std::vector<double> frequencies; // of the excited bins, as shares of the rate
+    std::vector<LinearApproximation> levels;
+};
+
+BestLinearApproximation estimateBla (const MultisineLayout&, const MultisineRecords&);

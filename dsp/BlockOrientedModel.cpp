@@ -1,0 +1,523 @@
+#include "dsp/BlockOrientedModel.h"
+
+#include "dsp/RationalFit.h"
+#include "dsp/RealFft.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using Complex = std::complex<double>;
+using Spectrum = std::vector<Complex>;
+
+constexpr int highestOrder = 8;
+constexpr int scanIntervals = 5, finalIntervals = 21; // cubic B-spline intervals over the curve's range
+constexpr int mostUnits = 10;                         // 1024 ways to share them at most
+
+// The four cubic B-splines that are nonzero at t (0 <= t < 1 within an interval).
+std::array<double, 4> splineWeights (double t)
+{
+    const auto s = 1.0 - t;
+    return { s * s * s / 6.0, (3.0 * t * t * t - 6.0 * t * t + 4.0) / 6.0, (-3.0 * t * t * t + 3.0 * t * t + 3.0 * t + 1.0) / 6.0, t * t * t / 6.0 };
+}
+
+// Where u falls among `intervals` intervals over low..high: the interval and
+// the position within it, u held within the range.
+std::pair<int, double> intervalOf (double u, double low, double high, int intervals)
+{
+    const auto position = std::clamp ((u - low) / (high - low), 0.0, 1.0) * intervals;
+    const auto i = std::min (intervals - 1, (int) position);
+    return { i, position - i };
+}
+
+Spectrum responseOf (const ZeroPoleFilter& f, size_t bins, size_t period)
+{
+    Spectrum h (bins);
+    for (size_t k = 0; k < bins; ++k)
+        h[k] = f.response ((double) k / (double) period);
+    return h;
+}
+
+// The filters and the curve's range a fit is made for.
+struct Split
+{
+    ZeroPoleFilter pre, post;
+    Spectrum preResponse, postResponse;
+};
+
+// Least squares of Y against the basis functions of u, each through the
+// output filter, over the given records; bins every `binStep`.
+class CurveFit
+{
+public:
+    CurveFit (const Split& s, double low, double high, int intervals) : split (s), low (low), high (high), intervals (intervals)
+    {
+        normal = Eigen::MatrixXd::Zero (basisCount(), basisCount());
+        rhs = Eigen::VectorXd::Zero (basisCount());
+    }
+
+    int basisCount() const { return intervals + 3; }
+
+    void add (const PeriodicRecord& r, RealFft& fft, size_t binStep)
+    {
+        const auto columns = basisSpectra (r, fft);
+        const auto bins = r.y.size();
+        for (size_t k = 0; k < bins; k += binStep)
+        {
+            const auto w = k == 0 || k + 1 == bins ? 1.0 : 2.0;
+            for (int i = 0; i < basisCount(); ++i)
+            {
+                const auto a = split.postResponse[k] * columns[(size_t) i][k];
+                rhs (i) += w * (std::conj (a) * r.y[k]).real();
+                for (int j = i; j < basisCount(); ++j)
+                    normal (i, j) += w * (std::conj (a) * split.postResponse[k] * columns[(size_t) j][k]).real();
+            }
+        }
+    }
+
+    SplineCurve solve() const
+    {
+        const Eigen::MatrixXd full = normal.selfadjointView<Eigen::Upper>();
+        // A touch of ridge keeps basis functions u never reached from wandering.
+        const Eigen::MatrixXd regularised = full + 1.0e-9 * full.diagonal().maxCoeff() * Eigen::MatrixXd::Identity (basisCount(), basisCount());
+        const Eigen::VectorXd c = regularised.ldlt().solve (rhs);
+        return { low, high, std::vector<double> (c.data(), c.data() + c.size()) };
+    }
+
+    // u = the input filter applied to X, each basis function of it transformed.
+    std::vector<Spectrum> basisSpectra (const PeriodicRecord& r, RealFft& fft) const
+    {
+        const auto u = innerSignal (r, fft);
+        std::vector<std::vector<double>> basis ((size_t) basisCount(), std::vector<double> (u.size(), 0.0));
+        for (size_t n = 0; n < u.size(); ++n)
+        {
+            const auto [i, t] = intervalOf (u[n], low, high, intervals);
+            const auto w = splineWeights (t);
+            for (int j = 0; j < 4; ++j)
+                basis[(size_t) (i + j)][n] = w[(size_t) j];
+        }
+        std::vector<Spectrum> spectra;
+        for (const auto& b : basis)
+            spectra.push_back (fft.forward (b));
+        return spectra;
+    }
+
+    std::vector<double> innerSignal (const PeriodicRecord& r, RealFft& fft) const
+    {
+        Spectrum u (r.x.size());
+        for (size_t k = 0; k < u.size(); ++k)
+            u[k] = split.preResponse[k] * r.x[k];
+        auto samples = fft.inverse (u);
+        for (auto& v : samples)
+            v /= (double) fft.size();
+        return samples;
+    }
+
+private:
+    const Split& split;
+    double low, high;
+    int intervals;
+    Eigen::MatrixXd normal;
+    Eigen::VectorXd rhs;
+};
+
+// Y as the model predicts it for a record.
+Spectrum predict (const Split& s, const SplineCurve& curve, const PeriodicRecord& r, RealFft& fft)
+{
+    const CurveFit shape (s, curve.low, curve.high, (int) curve.coefficients.size() - 3);
+    auto u = shape.innerSignal (r, fft);
+    for (auto& v : u)
+        v = curve (v);
+    auto y = fft.forward (u);
+    for (size_t k = 0; k < y.size(); ++k)
+        y[k] *= s.postResponse[k];
+    return y;
+}
+
+// Error over energy, all bins, over the records given.
+double esrOf (const Split& s, const SplineCurve& curve, const std::vector<const PeriodicRecord*>& records, RealFft& fft)
+{
+    double error = 0.0, energy = 0.0;
+    for (const auto* r : records)
+    {
+        const auto y = predict (s, curve, *r, fft);
+        for (size_t k = 1; k < y.size(); ++k)
+        {
+            error += std::norm (y[k] - r->y[k]);
+            energy += std::norm (r->y[k]);
+        }
+    }
+    return energy > 0.0 ? error / energy : 1.0;
+}
+
+// The range of the inner signal over the records.
+std::pair<double, double> innerRange (const Split& s, const std::vector<const PeriodicRecord*>& records, RealFft& fft)
+{
+    const CurveFit shape (s, -1.0, 1.0, scanIntervals);
+    auto low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const auto* r : records)
+        for (const auto v : shape.innerSignal (*r, fft))
+        {
+            low = std::min (low, v);
+            high = std::max (high, v);
+        }
+    if (! (high > low))
+        return { low - 1.0, low + 1.0 };
+    return { low, high };
+}
+
+SplineCurve fitCurve (const Split& s, const std::vector<const PeriodicRecord*>& records, RealFft& fft, int intervals, size_t binStep)
+{
+    const auto [low, high] = innerRange (s, records, fft);
+    CurveFit fit (s, low, high, intervals);
+    for (const auto* r : records)
+        fit.add (*r, fft, binStep);
+    return fit.solve();
+}
+
+// Poles and zeros in units a filter takes whole: a real root, or a conjugate pair.
+struct Unit
+{
+    std::vector<Complex> roots;
+    bool pole = false;
+};
+
+std::vector<Unit> unitsOf (const ZeroPoleFilter& f)
+{
+    std::vector<Unit> units;
+    for (const auto* roots : { &f.zeros, &f.poles })
+        for (const auto r : *roots)
+            if (r.imag() > 0.0)
+                units.push_back ({ { r, std::conj (r) }, roots == &f.poles });
+            else if (r.imag() == 0.0)
+                units.push_back ({ { r }, roots == &f.poles });
+    return units;
+}
+
+Split splitOf (const std::vector<Unit>& units, unsigned preMask, double gain, double reference, size_t bins, size_t period)
+{
+    ZeroPoleFilter pre, post;
+    post.gain = gain;
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        auto& f = (preMask >> i) & 1u ? pre : post;
+        auto& roots = units[i].pole ? f.poles : f.zeros;
+        roots.insert (roots.end(), units[i].roots.begin(), units[i].roots.end());
+    }
+    Split s;
+    s.pre = pre.withUnitGainAt (reference);
+    s.post = post.withUnitGainAt (reference);
+    s.preResponse = responseOf (s.pre, bins, period);
+    s.postResponse = responseOf (s.post, bins, period);
+    return s;
+}
+
+// The BLA over every level, pooled: each level's differs from the others'
+// by a gain (the curve's average slope there), found by least squares
+// against the level least disturbed by distortion; the surer points weigh
+// more, and octaves weigh alike rather than the top one most (a full grid
+// has as many bins in it as in all below).
+FrequencyResponse pooledResponse (const BestLinearApproximation& bla)
+{
+    const auto count = bla.frequencies.size();
+    auto relativeSpread = [&] (const LinearApproximation& a)
+    {
+        double sum = 0.0;
+        for (size_t k = 0; k < count; ++k)
+            sum += a.totalVariance[k] / std::max (std::norm (a.response[k]), 1.0e-300);
+        return sum;
+    };
+    const auto& base = *std::min_element (bla.levels.begin(), bla.levels.end(), [&] (const auto& a, const auto& b) { return relativeSpread (a) < relativeSpread (b); });
+    FrequencyResponse r;
+    r.frequencies = bla.frequencies;
+    r.values.assign (count, 0.0);
+    r.weights.assign (count, 0.0);
+    for (const auto& level : bla.levels)
+    {
+        Complex cross = 0.0;
+        double own = 0.0;
+        for (size_t k = 0; k < count; ++k)
+        {
+            cross += std::conj (base.response[k]) * level.response[k] / bla.frequencies[k];
+            own += std::norm (base.response[k]) / bla.frequencies[k];
+        }
+        const auto scale = cross / own;
+        if (! (std::abs (scale) > 0.0))
+            continue;
+        for (size_t k = 0; k < count; ++k)
+        {
+            const auto w = std::norm (scale) / (level.totalVariance[k] + 1.0e-12 * std::norm (level.response[k]));
+            r.values[k] += w * level.response[k] / scale;
+            r.weights[k] += w;
+        }
+    }
+    for (size_t k = 0; k < count; ++k)
+    {
+        r.values[k] /= r.weights[k];
+        r.weights[k] /= r.frequencies[k];
+    }
+    return r;
+}
+
+// 1 kHz, or the middle of the band where that lies outside it.
+double referenceFor (const MultisineLayout& layout)
+{
+    const auto f = 1000.0 / layout.sampleRate;
+    const auto lowest = (double) layout.firstBin / (double) layout.period, highest = (double) layout.lastBin / (double) layout.period;
+    return f >= lowest && f <= highest ? f : std::sqrt (lowest * highest);
+}
+
+std::vector<const PeriodicRecord*> recordsOf (const MultisineRecords& records, bool heldOut, bool firstOnly)
+{
+    std::vector<const PeriodicRecord*> out;
+    for (const auto& level : records)
+    {
+        if (heldOut)
+            out.push_back (&level.back());
+        else
+            for (size_t r = 0; r + 1 < level.size() && (! firstOnly || r == 0); ++r)
+                out.push_back (&level[r]);
+    }
+    return out;
+}
+
+// The units' roots as parameters: a real root is one, a pair its real and
+// imaginary parts.
+std::vector<double> parametersOf (const std::vector<Unit>& units)
+{
+    std::vector<double> p;
+    for (const auto& u : units)
+    {
+        p.push_back (u.roots.front().real());
+        if (u.roots.size() == 2)
+            p.push_back (u.roots.front().imag());
+    }
+    return p;
+}
+
+std::vector<Unit> unitsWith (std::vector<Unit> units, const std::vector<double>& p)
+{
+    size_t i = 0;
+    for (auto& u : units)
+    {
+        const Complex root { p[i], u.roots.size() == 2 ? p[i + 1] : 0.0 };
+        i += u.roots.size();
+        u.roots = u.roots.size() == 2 ? std::vector<Complex> { root, std::conj (root) } : std::vector<Complex> { root };
+    }
+    return units;
+}
+
+// Y's bins less the model's prediction over the records, real and
+// imaginary parts in turn.
+Eigen::VectorXd residualsOf (const Split& s, const SplineCurve& curve, const std::vector<const PeriodicRecord*>& records, RealFft& fft)
+{
+    const auto bins = records.front()->y.size();
+    Eigen::VectorXd r (2 * (Eigen::Index) (bins * records.size()));
+    Eigen::Index at = 0;
+    for (const auto* record : records)
+    {
+        const auto y = predict (s, curve, *record, fft);
+        for (size_t k = 0; k < bins; ++k)
+        {
+            const auto e = record->y[k] - y[k];
+            r (at++) = e.real();
+            r (at++) = e.imag();
+        }
+    }
+    return r;
+}
+
+// How the residuals move with each curve coefficient: minus the output
+// filter applied to that basis function of u.
+void curveColumns (const Split& s, const SplineCurve& curve, const std::vector<const PeriodicRecord*>& records, RealFft& fft, Eigen::MatrixXd& jacobian)
+{
+    const CurveFit shape (s, curve.low, curve.high, (int) curve.coefficients.size() - 3);
+    const auto bins = records.front()->y.size();
+    Eigen::Index row = 0;
+    for (const auto* record : records)
+    {
+        const auto spectra = shape.basisSpectra (*record, fft);
+        for (size_t k = 0; k < bins; ++k, row += 2)
+            for (size_t j = 0; j < spectra.size(); ++j)
+            {
+                const auto v = -s.postResponse[k] * spectra[j][k];
+                jacobian (row, (Eigen::Index) j) = v.real();
+                jacobian (row + 1, (Eigen::Index) j) = v.imag();
+            }
+    }
+}
+
+// The filters' roots and the curve refined together by Levenberg and
+// Marquardt's method, from the split of the BLA's fit: that fit sees the
+// curve only through its average slope, and its poles and zeros carry the
+// BLA's distortion noise; the model's own error does not. The curve's
+// columns are exact, the roots' by differences.
+std::vector<Unit> refinedJointly (const std::vector<Unit>& units, unsigned preMask, double gain, double reference, const MultisineLayout& layout,
+                                  const std::vector<const PeriodicRecord*>& records, RealFft& fft)
+{
+    constexpr int intervals = 15, iterations = 12;
+    const auto bins = layout.period / 2 + 1;
+    auto splitAt = [&] (const std::vector<double>& p) { return splitOf (unitsWith (units, p), preMask, gain, reference, bins, layout.period); };
+    auto p = parametersOf (units);
+    if (p.empty())
+        return units;
+    auto split = splitAt (p);
+    auto curve = fitCurve (split, records, fft, intervals, 1);
+    auto r = residualsOf (split, curve, records, fft);
+    const auto curveCount = (Eigen::Index) curve.coefficients.size(), count = curveCount + (Eigen::Index) p.size();
+    auto lambda = 1.0e-3;
+    for (int iteration = 0; iteration < iterations; ++iteration)
+    {
+        Eigen::MatrixXd jacobian (r.size(), count);
+        curveColumns (split, curve, records, fft, jacobian);
+        for (size_t i = 0; i < p.size(); ++i)
+        {
+            auto moved = p;
+            const auto h = 1.0e-6 * std::max (1.0, std::abs (p[i]));
+            moved[i] += h;
+            jacobian.col (curveCount + (Eigen::Index) i) = (residualsOf (splitAt (moved), curve, records, fft) - r) / h;
+        }
+        const Eigen::MatrixXd normal = jacobian.transpose() * jacobian;
+        const Eigen::VectorXd gradient = jacobian.transpose() * r;
+        auto improved = false;
+        for (int tries = 0; tries < 8 && ! improved; ++tries)
+        {
+            Eigen::MatrixXd damped = normal;
+            damped.diagonal() *= 1.0 + lambda;
+            const Eigen::VectorXd step = damped.ldlt().solve (-gradient);
+            auto nextP = p;
+            for (size_t i = 0; i < p.size(); ++i)
+                nextP[i] += step (curveCount + (Eigen::Index) i);
+            auto nextCurve = curve;
+            for (Eigen::Index j = 0; j < curveCount; ++j)
+                nextCurve.coefficients[(size_t) j] += step (j);
+            const auto nextSplit = splitAt (nextP);
+            if (! nextSplit.pre.isStable() || ! nextSplit.post.isStable())
+            {
+                lambda *= 10.0;
+                continue;
+            }
+            const auto rNext = residualsOf (nextSplit, nextCurve, records, fft);
+            if (rNext.squaredNorm() < r.squaredNorm())
+            {
+                improved = true;
+                const auto progress = 1.0 - rNext.squaredNorm() / r.squaredNorm();
+                p = nextP;
+                curve = nextCurve;
+                split = nextSplit;
+                r = rNext;
+                lambda = std::max (1.0e-9, lambda / 3.0);
+                if (progress < 1.0e-6)
+                    return unitsWith (units, p);
+            }
+            else
+                lambda *= 10.0;
+        }
+        if (! improved)
+            break;
+    }
+    return unitsWith (units, p);
+}
+
+BlockOrientedModel finished (ModelStructure structure, const Split& s, const MultisineRecords& records, RealFft& fft)
+{
+    BlockOrientedModel m;
+    m.structure = structure;
+    m.pre = s.pre;
+    m.post = s.post;
+    m.curve = fitCurve (s, recordsOf (records, false, false), fft, finalIntervals, 1);
+    m.heldOutEsr = esrOf (s, m.curve, recordsOf (records, true, false), fft);
+    return m;
+}
+} // namespace
+
+std::string structureName (ModelStructure s)
+{
+    switch (s)
+    {
+        case ModelStructure::staticCurve: return "static";
+        case ModelStructure::hammerstein: return "hammerstein";
+        case ModelStructure::wiener: return "wiener";
+        case ModelStructure::wienerHammerstein: return "wiener-hammerstein";
+    }
+    return {};
+}
+
+double SplineCurve::operator() (double u) const
+{
+    const auto intervals = (int) coefficients.size() - 3;
+    const auto [i, t] = intervalOf (u, low, high, intervals);
+    const auto w = splineWeights (t);
+    double sum = 0.0;
+    for (int j = 0; j < 4; ++j)
+        sum += w[(size_t) j] * coefficients[(size_t) (i + j)];
+    return sum;
+}
+
+const BlockOrientedModel* Identification::find (ModelStructure s) const
+{
+    for (const auto& m : models)
+        if (m.structure == s)
+            return &m;
+    return nullptr;
+}
+
+Identification identifyBlockModels (const MultisineLayout& layout, const MultisineRecords& records, const BestLinearApproximation& bla)
+{
+    Identification id;
+    id.referenceFrequency = referenceFor (layout);
+    RealFft fft (layout.period);
+    const auto bins = layout.period / 2 + 1;
+    const auto reference = id.referenceFrequency;
+
+    id.models.push_back (finished (ModelStructure::staticCurve, splitOf ({}, 0u, 1.0, reference, bins, layout.period), records, fft));
+    const auto fit = fitRationalOfLowestOrder (pooledResponse (bla), highestOrder);
+    if (! fit.filter.isStable() || ! std::isfinite (fit.cost))
+        return id;
+    id.linearPart = fit.filter;
+    const auto units = unitsOf (fit.filter);
+    if (units.size() > (size_t) mostUnits)
+        return id;
+
+    // Every way of sharing the units, judged by a coarse curve on one
+    // realisation a level and every fourth bin.
+    const auto all = (1u << units.size()) - 1u;
+    const auto scanRecords = recordsOf (records, false, true);
+    auto bestMask = 0u;
+    auto bestError = HUGE_VAL;
+    for (auto mask = 1u; mask < all; ++mask)
+    {
+        const auto s = splitOf (units, mask, fit.filter.gain, reference, bins, layout.period);
+        const auto error = esrOf (s, fitCurve (s, scanRecords, fft, scanIntervals, 4), scanRecords, fft);
+        if (error < bestError)
+        {
+            bestError = error;
+            bestMask = mask;
+        }
+    }
+    auto add = [&] (ModelStructure structure, unsigned mask)
+    {
+        const auto refined = refinedJointly (units, mask, fit.filter.gain, reference, layout, scanRecords, fft);
+        id.models.push_back (finished (structure, splitOf (refined, mask, fit.filter.gain, reference, bins, layout.period), records, fft));
+    };
+    add (ModelStructure::hammerstein, 0u);
+    add (ModelStructure::wiener, all);
+    if (bestMask != 0u)
+        add (ModelStructure::wienerHammerstein, bestMask);
+    return id;
+}
+
+const BlockOrientedModel* simplestAdequate (const Identification& id, double factor)
+{
+    if (id.models.empty())
+        return nullptr;
+    const auto best = std::min_element (id.models.begin(), id.models.end(), [] (const auto& a, const auto& b) { return a.heldOutEsr < b.heldOutEsr; });
+    for (const auto& m : id.models) // in order of simplicity
+        if (m.heldOutEsr <= factor * best->heldOutEsr + 1.0e-9)
+            return &m;
+    return &*best;
+}

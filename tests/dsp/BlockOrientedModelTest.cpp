@@ -1,0 +1,106 @@
+#include "dsp/BlockOrientedModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+const double reference = 1000.0 / rate;
+
+// A resonant pair of poles with two zeros at the Nyquist frequency: a
+// second-order low-pass peaking near `hz`.
+ZeroPoleFilter resonantLowPass (double hz, double radius)
+{
+    const auto angle = 2.0 * std::numbers::pi * hz / rate;
+    return ZeroPoleFilter { { -1.0, -1.0 }, { std::polar (radius, angle), std::polar (radius, -angle) }, 1.0 }.withUnitGainAt (reference);
+}
+
+ZeroPoleFilter firstOrder (double zero, double pole) { return ZeroPoleFilter { { zero }, { pole }, 1.0 }.withUnitGainAt (reference); }
+
+struct Device
+{
+    const char* name;
+    std::optional<ZeroPoleFilter> pre, post;
+    ModelStructure expected;
+};
+
+double curve (double u) { return std::tanh (1.5 * u) + 0.1 * u * u; }
+
+// The multisine through the device, from rest, with noise at `noiseDb` dBFS RMS on Y.
+std::pair<std::vector<double>, std::vector<double>> play (const MultisineLayout& layout, const Device& d, std::optional<double> noiseDb)
+{
+    auto x = makeMultisineSignal (layout);
+    auto u = x;
+    if (d.pre)
+        d.pre->apply (u);
+    for (auto& v : u)
+        v = curve (v);
+    if (d.post)
+        d.post->apply (u);
+    if (noiseDb)
+    {
+        std::mt19937 random (3);
+        std::normal_distribution<double> noise (0.0, std::pow (10.0, *noiseDb / 20.0));
+        for (auto& v : u)
+            v += noise (random);
+    }
+    return { std::move (x), std::move (u) };
+}
+
+double largestDbApart (const ZeroPoleFilter& a, const ZeroPoleFilter& b, const MultisineLayout& layout)
+{
+    double worst = 0.0;
+    for (auto k = layout.firstBin; k <= layout.lastBin; k += 7)
+    {
+        const auto f = (double) k / (double) layout.period;
+        worst = std::max (worst, std::abs (20.0 * std::log10 (std::abs (a.response (f)) / std::abs (b.response (f)))));
+    }
+    return worst;
+}
+} // namespace
+
+// Devices whose parts are known, noise-free and with a -80 dBFS floor: the
+// structure picked is the simplest that explains them, the filters and the
+// curve between them are found, and the held-out realisations are predicted
+// to the noise.
+TEST (BlockOrientedModel, findsTheCurveBetweenKnownFilters)
+{
+    const auto layout = multisineLayout (rate, 0.0);
+    const std::vector<Device> devices {
+        { "resonant low-pass, curve, low-pass", resonantLowPass (3000.0, 0.8), firstOrder (-1.0, 0.6), ModelStructure::wienerHammerstein },
+        { "curve, low-pass", std::nullopt, firstOrder (-1.0, 0.7), ModelStructure::hammerstein },
+        { "high-pass, curve", firstOrder (1.0, 0.95), std::nullopt, ModelStructure::wiener },
+        { "curve alone", std::nullopt, std::nullopt, ModelStructure::staticCurve },
+    };
+    for (const auto& device : devices)
+        for (const auto noiseDb : { std::optional<double> {}, std::optional<double> { -80.0 } })
+        {
+            const auto label = std::string (device.name) + (noiseDb ? ", noise" : "");
+            const auto [x, y] = play (layout, device, noiseDb);
+            const auto records = periodicRecords (layout, [&x, &y] (size_t first, size_t count, double* xs, double* ys) {
+                std::copy_n (x.begin() + (std::ptrdiff_t) first, count, xs);
+                std::copy_n (y.begin() + (std::ptrdiff_t) first, count, ys);
+            }, 0.0);
+            const auto id = identifyBlockModels (layout, records, estimateBla (layout, records));
+            const auto* chosen = simplestAdequate (id);
+            ASSERT_NE (chosen, nullptr) << label;
+            EXPECT_EQ (structureName (chosen->structure), structureName (device.expected)) << label;
+            EXPECT_LT (chosen->heldOutEsr, 1.0e-4) << label;
+            if (device.pre && chosen->structure == device.expected)
+                EXPECT_LT (largestDbApart (chosen->pre, *device.pre, layout), 0.1) << label;
+            if (device.post && chosen->structure == device.expected)
+                EXPECT_LT (largestDbApart (chosen->post, *device.post, layout), 0.1) << label;
+            double worst = 0.0;
+            for (int i = 0; i <= 100; ++i)
+            {
+                const auto u = chosen->curve.low + (chosen->curve.high - chosen->curve.low) * i / 100.0;
+                worst = std::max (worst, std::abs (chosen->curve (u) - curve (u)));
+            }
+            EXPECT_LT (worst, 0.005) << label;
+        }
+}

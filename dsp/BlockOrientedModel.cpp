@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace
 {
@@ -15,7 +16,7 @@ using Complex = std::complex<double>;
 using Spectrum = std::vector<Complex>;
 
 constexpr int highestOrder = 8;
-constexpr int scanIntervals = 5, finalIntervals = 21; // cubic B-spline intervals over the curve's range
+constexpr int scanIntervals = 5, finalIntervals = 31; // cubic B-spline intervals over the curve's range
 constexpr int mostUnits = 10;                         // 1024 ways to share them at most
 
 // The four cubic B-splines that are nonzero at t (0 <= t < 1 within an interval).
@@ -25,14 +26,6 @@ std::array<double, 4> splineWeights (double t)
     return { s * s * s / 6.0, (3.0 * t * t * t - 6.0 * t * t + 4.0) / 6.0, (-3.0 * t * t * t + 3.0 * t * t + 3.0 * t + 1.0) / 6.0, t * t * t / 6.0 };
 }
 
-// Where u falls among `intervals` intervals over low..high: the interval and
-// the position within it, u held within the range.
-std::pair<int, double> intervalOf (double u, double low, double high, int intervals)
-{
-    const auto position = std::clamp ((u - low) / (high - low), 0.0, 1.0) * intervals;
-    const auto i = std::min (intervals - 1, (int) position);
-    return { i, position - i };
-}
 
 Spectrum responseOf (const ZeroPoleFilter& f, size_t bins, size_t period)
 {
@@ -54,13 +47,13 @@ struct Split
 class CurveFit
 {
 public:
-    CurveFit (const Split& s, double low, double high, int intervals) : split (s), low (low), high (high), intervals (intervals)
+    CurveFit (const Split& s, SplineCurve shape) : split (s), shape (std::move (shape))
     {
         normal = Eigen::MatrixXd::Zero (basisCount(), basisCount());
         rhs = Eigen::VectorXd::Zero (basisCount());
     }
 
-    int basisCount() const { return intervals + 3; }
+    int basisCount() const { return shape.intervals() + 3; }
 
     void add (const PeriodicRecord& r, RealFft& fft, size_t binStep)
     {
@@ -85,7 +78,9 @@ public:
         // A touch of ridge keeps basis functions u never reached from wandering.
         const Eigen::MatrixXd regularised = full + 1.0e-9 * full.diagonal().maxCoeff() * Eigen::MatrixXd::Identity (basisCount(), basisCount());
         const Eigen::VectorXd c = regularised.ldlt().solve (rhs);
-        return { low, high, std::vector<double> (c.data(), c.data() + c.size()) };
+        auto curve = shape;
+        curve.coefficients.assign (c.data(), c.data() + c.size());
+        return curve;
     }
 
     // u = the input filter applied to X, each basis function of it transformed.
@@ -95,7 +90,7 @@ public:
         std::vector<std::vector<double>> basis ((size_t) basisCount(), std::vector<double> (u.size(), 0.0));
         for (size_t n = 0; n < u.size(); ++n)
         {
-            const auto [i, t] = intervalOf (u[n], low, high, intervals);
+            const auto [i, t] = shape.intervalOf (u[n]);
             const auto w = splineWeights (t);
             for (int j = 0; j < 4; ++j)
                 basis[(size_t) (i + j)][n] = w[(size_t) j];
@@ -119,8 +114,7 @@ public:
 
 private:
     const Split& split;
-    double low, high;
-    int intervals;
+    SplineCurve shape;
     Eigen::MatrixXd normal;
     Eigen::VectorXd rhs;
 };
@@ -128,7 +122,7 @@ private:
 // Y as the model predicts it for a record.
 Spectrum predict (const Split& s, const SplineCurve& curve, const PeriodicRecord& r, RealFft& fft)
 {
-    const CurveFit shape (s, curve.low, curve.high, (int) curve.coefficients.size() - 3);
+    const CurveFit shape (s, curve);
     auto u = shape.innerSignal (r, fft);
     for (auto& v : u)
         v = curve (v);
@@ -154,26 +148,32 @@ double esrOf (const Split& s, const SplineCurve& curve, const std::vector<const 
     return energy > 0.0 ? error / energy : 1.0;
 }
 
-// The range of the inner signal over the records.
-std::pair<double, double> innerRange (const Split& s, const std::vector<const PeriodicRecord*>& records, RealFft& fft)
+// A curve of `intervals` over the inner signal's range across the records,
+// its knots spread by the signal's RMS; coefficients zero.
+SplineCurve curveShape (const Split& s, const std::vector<const PeriodicRecord*>& records, RealFft& fft, int intervals)
 {
-    const CurveFit shape (s, -1.0, 1.0, scanIntervals);
+    const CurveFit inner (s, {});
     auto low = std::numeric_limits<double>::infinity(), high = -low;
+    double squares = 0.0, count = 0.0;
     for (const auto* r : records)
-        for (const auto v : shape.innerSignal (*r, fft))
+        for (const auto v : inner.innerSignal (*r, fft))
         {
             low = std::min (low, v);
             high = std::max (high, v);
+            squares += v * v;
+            count += 1.0;
         }
-    if (! (high > low))
-        return { low - 1.0, low + 1.0 };
-    return { low, high };
+    SplineCurve shape;
+    shape.low = high > low ? low : low - 1.0;
+    shape.high = high > low ? high : low + 1.0;
+    shape.width = squares > 0.0 ? std::sqrt (squares / count) : 1.0;
+    shape.coefficients.assign ((size_t) intervals + 3, 0.0);
+    return shape;
 }
 
 SplineCurve fitCurve (const Split& s, const std::vector<const PeriodicRecord*>& records, RealFft& fft, int intervals, size_t binStep)
 {
-    const auto [low, high] = innerRange (s, records, fft);
-    CurveFit fit (s, low, high, intervals);
+    CurveFit fit (s, curveShape (s, records, fft, intervals));
     for (const auto* r : records)
         fit.add (*r, fft, binStep);
     return fit.solve();
@@ -335,7 +335,7 @@ Eigen::VectorXd residualsOf (const Split& s, const SplineCurve& curve, const std
 // filter applied to that basis function of u.
 void curveColumns (const Split& s, const SplineCurve& curve, const std::vector<const PeriodicRecord*>& records, RealFft& fft, Eigen::MatrixXd& jacobian)
 {
-    const CurveFit shape (s, curve.low, curve.high, (int) curve.coefficients.size() - 3);
+    const CurveFit shape (s, curve);
     const auto bins = records.front()->y.size();
     Eigen::Index row = 0;
     for (const auto* record : records)
@@ -435,6 +435,56 @@ BlockOrientedModel finished (ModelStructure structure, const Split& s, const Mul
 }
 } // namespace
 
+double residualDelay (const BestLinearApproximation& bla, double earliest, double latest)
+{
+    // Every fourth point at one order: the cost only has to rank the shifts.
+    constexpr int order = 6;
+    constexpr size_t step = 4;
+    const auto pooled = pooledResponse (bla);
+    auto costAt = [&] (double shift)
+    {
+        FrequencyResponse r;
+        for (size_t k = 0; k < pooled.frequencies.size(); k += step)
+        {
+            r.frequencies.push_back (pooled.frequencies[k]);
+            r.values.push_back (pooled.values[k] * std::polar (1.0, 2.0 * std::numbers::pi * pooled.frequencies[k] * shift));
+            r.weights.push_back (pooled.weights[k]);
+        }
+        return fitRational (r, order).cost;
+    };
+    // Every other whole shift, then those beside the best.
+    auto best = earliest;
+    auto bestCost = HUGE_VAL;
+    auto tryShift = [&] (double shift)
+    {
+        if (const auto cost = costAt (shift); cost < bestCost)
+        {
+            best = shift;
+            bestCost = cost;
+        }
+    };
+    for (auto shift = std::ceil (earliest); shift <= latest; shift += 2.0)
+        tryShift (shift);
+    const auto coarse = best;
+    for (const auto shift : { coarse - 1.0, coarse + 1.0 })
+        tryShift (shift);
+    // The fraction by a parabola through the best whole shift and its neighbours.
+    const auto before = costAt (best - 1.0), after = costAt (best + 1.0);
+    const auto curvature = before - 2.0 * bestCost + after;
+    return curvature > 0.0 ? best + std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5) : best;
+}
+
+void advanceOutputs (MultisineRecords& records, BestLinearApproximation& bla, double samples, size_t period)
+{
+    for (auto& level : records)
+        for (auto& r : level)
+            for (size_t k = 0; k < r.y.size(); ++k)
+                r.y[k] *= std::polar (1.0, 2.0 * std::numbers::pi * (double) k * samples / (double) period);
+    for (auto& level : bla.levels)
+        for (size_t i = 0; i < bla.frequencies.size(); ++i)
+            level.response[i] *= std::polar (1.0, 2.0 * std::numbers::pi * bla.frequencies[i] * samples);
+}
+
 std::string structureName (ModelStructure s)
 {
     switch (s)
@@ -447,10 +497,17 @@ std::string structureName (ModelStructure s)
     return {};
 }
 
+std::pair<int, double> SplineCurve::intervalOf (double u) const noexcept
+{
+    const auto warp = [this] (double v) { return std::asinh (v / width); };
+    const auto position = std::clamp ((warp (u) - warp (low)) / (warp (high) - warp (low)), 0.0, 1.0) * intervals();
+    const auto i = std::min (intervals() - 1, (int) position);
+    return { i, position - i };
+}
+
 double SplineCurve::operator() (double u) const
 {
-    const auto intervals = (int) coefficients.size() - 3;
-    const auto [i, t] = intervalOf (u, low, high, intervals);
+    const auto [i, t] = intervalOf (u);
     const auto w = splineWeights (t);
     double sum = 0.0;
     for (int j = 0; j < 4; ++j)

@@ -21,12 +21,18 @@ enum class ModelStructure
 
 std::string structureName (ModelStructure); // "static", "hammerstein", "wiener", "wiener-hammerstein"
 
-// A curve of cubic B-splines over low..high, held flat beyond.
+// A curve of cubic B-splines over low..high, held flat beyond. The knots lie
+// evenly in asinh (u / width): densest where u mostly is, about zero, and
+// spreading out towards the extremes a strong input filter reaches.
 struct SplineCurve
 {
-    double low = -1.0, high = 1.0;
-    std::vector<double> coefficients;
+    double low = -1.0, high = 1.0, width = 1.0;
+    std::vector<double> coefficients; // the number of intervals plus 3
+
     double operator() (double u) const;
+    int intervals() const noexcept { return (int) coefficients.size() - 3; }
+    // The interval u falls in and its place within it (0..1), u held within the range.
+    std::pair<int, double> intervalOf (double u) const noexcept;
 };
 
 struct BlockOrientedModel
@@ -46,6 +52,18 @@ struct Identification
     std::vector<BlockOrientedModel> models;   // by structure, those identified
     const BlockOrientedModel* find (ModelStructure) const;
 };
+
+// The delay Y still holds beyond what the device's filters explain, found
+// between `earliest` and `latest` samples (negative: Y was taken as later
+// than it is): the shift of the BLA's phase that a rational filter of
+// modest order fits best. A delay search on the signals finds where the
+// whole device lags most, its filters' group delay included; the filters
+// must keep theirs.
+double residualDelay (const BestLinearApproximation&, double earliest, double latest);
+
+// Y in the records and the BLA brought `samples` earlier (their periods
+// repeat, so a fraction is exact too).
+void advanceOutputs (MultisineRecords&, BestLinearApproximation&, double samples, size_t period);
 
 // Every structure fitted to the estimation realisations and judged on the
 // held-out ones. The BLA's rational fit gives the poles and zeros; every way

@@ -103,6 +103,7 @@ RationalFitResult fitRational (const FrequencyResponse& r, int order)
     Polynomials p { { 0.0 }, { 1.0 } };
     RationalFitResult best;
     best.cost = HUGE_VAL;
+    auto last = HUGE_VAL;
     for (int step = 0; step < 20; ++step)
     {
         p = linearStep (r, p, order);
@@ -110,6 +111,10 @@ RationalFitResult fitRational (const FrequencyResponse& r, int order)
         const auto cost = costOf (r, filter);
         if (cost < best.cost)
             best = { filter, order, cost };
+        // Settled: the weights no longer move the fit.
+        if (std::abs (last - cost) <= 1.0e-9 * cost)
+            break;
+        last = cost;
     }
     return best;
 }

@@ -448,6 +448,13 @@ DelayEstimate estimateDelayBetween (std::vector<double> x, std::vector<double> y
     return estimateCaptureDelay (*source, whole, locateStimulus (*source, whole.start, whole.end), std::nullopt);
 }
 
+PublishedCurve publishedCurve (const MeasureOutcome& outcome)
+{
+    if (outcome.model && outcome.model->model().structure != ModelStructure::staticCurve)
+        return { outcome.model->table.smoothedBins, outcome.model->xPeak, outcome.model->outputScale };
+    return { outcome.fit.smoothedBins, outcome.levels.xPeak, outcome.levels.outputScale };
+}
+
 MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress)
 {
     auto stage = [&progress] (const char* name)
@@ -569,6 +576,16 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
         context.misalignmentProbe = estimateCaptureDelay (*source, window, stimulus, earliestDelay (o));
     }
     outcome.judgement = judgeMeasurement (outcome.report, context);
+    if (o.model != ModelChoice::staticCurve)
+    {
+        stage ("identifying the model");
+        outcome.model = identifyModel (*source, window.start, window.end, o.autoLatency ? std::nullopt : o.delay, o.model, outcome.error);
+        if (! outcome.model)
+            return outcome;
+        // A static device keeps the curve and the verdict a static measurement gives.
+        if (outcome.model->model().structure != ModelStructure::staticCurve)
+            outcome.judgement = judgeModel (*outcome.model);
+    }
     outcome.ok = true;
     return outcome;
 }

@@ -5,6 +5,7 @@
 #include "dsp/DemoDevice.h"
 #include "engine/MeasurementReport.h"
 #include "engine/MeasurementVerdict.h"
+#include "engine/ModelIdentification.h"
 #include "engine/StimulusAnalysis.h"
 
 #include <juce_core/juce_core.h>
@@ -57,6 +58,7 @@ struct MeasureOptions
     double latencyX = 0.0, latencyY = 0.0; // the plug-in's parameters: X, or Y, delayed by so many samples
     std::optional<double> delay;      // Y lags X by this many samples (taken out by delaying X)
     bool autoLatency = false;         // estimate Y's delay behind X and use it instead
+    ModelChoice model = ModelChoice::staticCurve; // beyond a static curve: a recording of the model stimulus identified
 };
 
 // Told the name of each stage of the work as it starts.
@@ -96,6 +98,7 @@ struct MeasureOutcome
     std::optional<HarmonicFigures> harmonics;     // when X is a steady tone
     std::optional<StimulusFigures> stimulus;      // when X is the command's stimulus, measured whole
     std::optional<DelayEstimate> estimatedDelay;  // with autoLatency
+    std::optional<ModelFigures> model;            // with a model asked for: its curve is the one published
     double delayTakenOut = 0.0;                   // Y behind X, samples, as aligned
     double windowStart = 0.0, windowDuration = 0.0; // seconds of the recording measured
     juce::StringArray notices;                    // what was adapted on the way, for the user
@@ -106,6 +109,15 @@ struct MeasureOutcome
 // (on the stimulus's noise when `x` holds the command's stimulus), within a
 // second either way.
 DelayEstimate estimateDelayBetween (std::vector<double> x, std::vector<double> y, double sampleRate);
+
+// The table to publish: the model's curve where a model with filters was
+// identified, else the static fit's; with the levels that put it back.
+struct PublishedCurve
+{
+    const std::vector<double>& table;
+    double xPeak, outputScale;
+};
+PublishedCurve publishedCurve (const MeasureOutcome&);
 
 // Reads or plays the capture, fits it and judges it. Writes nothing.
 MeasureOutcome measure (const MeasureOptions&, const MeasureProgress& = {});

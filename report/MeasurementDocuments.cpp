@@ -349,14 +349,14 @@ juce::String curveAsCsv (const MeasureOutcome& outcome)
     // A stream, not a growing string: 16384 lines append in linear time.
     juce::MemoryOutputStream csv;
     csv << "x,y,x_input,y_output\n";
-    const auto& table = outcome.fit.smoothedBins;
+    const auto curve = publishedCurve (outcome);
     // Each published entry holds the curve half a grid step below its own
     // point (the smoothing's resampling): x is where the value belongs.
     for (int c = 0; c < grid::size; ++c)
     {
         const auto x = curvePositionOf (c);
-        csv << juce::String (x, 9) << "," << juce::String (table[(size_t) c], 9) << "," << juce::String (x * outcome.levels.xPeak, 9) << ","
-            << juce::String (table[(size_t) c] * outcome.levels.outputScale, 9) << "\n";
+        csv << juce::String (x, 9) << "," << juce::String (curve.table[(size_t) c], 9) << "," << juce::String (x * curve.xPeak, 9) << ","
+            << juce::String (curve.table[(size_t) c] * curve.outputScale, 9) << "\n";
     }
     return csv.toString();
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <random>
 
 namespace
@@ -64,6 +65,37 @@ void delayOf10sTake (benchmark::State& state)
         benchmark::DoNotOptimize (estimate = estimateDelayBetween (std::move (xs), std::move (ys), 48000.0));
     }
     state.counters["delay"] = estimate.samples;
+}
+
+// A minute of the model stimulus at 48 kHz through a resonant low-pass, a
+// curve and a one-pole low-pass, identified whole (the structure picked by
+// itself); peak resident memory while identifying is reported as a counter.
+void identifyModel60s (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    const auto layout = multisineLayout (rate, 60.0);
+    auto x = makeMultisineSignal (layout);
+    const auto angle = 2.0 * std::numbers::pi * 2500.0 / rate;
+    const ZeroPoleFilter pre { { -1.0, -1.0 }, { std::polar (0.85, angle), std::polar (0.85, -angle) }, 1.0 };
+    auto y = x;
+    pre.apply (y);
+    for (auto& v : y)
+        v = std::tanh (2.0 * v + 0.2);
+    ZeroPoleFilter { { -1.0 }, { 0.5 }, 1.0 }.apply (y);
+    const auto source = CaptureSource::fromMemory (std::move (x), std::move (y), rate, "bench");
+    double peak = 0.0;
+    for (auto _ : state)
+    {
+        test::resetPeakResidentMemory();
+        juce::String error;
+        const auto figures = identifyModel (*source, 0, source->length(), std::nullopt, ModelChoice::automatic, error);
+        peak = std::max (peak, (double) test::peakResidentMemoryBytes());
+        if (! figures)
+            state.SkipWithError (error.toRawUTF8());
+        else
+            state.counters["heldOutEsr"] = figures->model().heldOutEsr;
+    }
+    state.counters["peakMB"] = peak / 1.0e6;
 }
 
 // Ten minutes at 48 kHz, 24-bit: X is noise, Y the noise through tanh,
@@ -126,4 +158,5 @@ BENCHMARK (detectLatency128k)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (measure128k)->Arg (0)->Arg (1)->Arg (2)->ArgName ("auto/mean/odr")->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (delayOf10sTake)->Arg (0)->Arg (1)->ArgName ("noise/sine")->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (autoLatency10s)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (identifyModel60s)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (measureTenMinuteFiles)->Unit (benchmark::kMillisecond)->Iterations (2);

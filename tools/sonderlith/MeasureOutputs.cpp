@@ -37,7 +37,7 @@ bool writeOutputs (const MeasureOptions& options, const MeasureOutputs& o, const
 
     if (o.presetFile != juce::File() && ! withheld)
     {
-        const auto preset = writeTransferFunctionPreset (outcome.fit.smoothedBins, o.artist);
+        const auto preset = writeTransferFunctionPreset (publishedCurve (outcome).table, o.artist);
         if (! preset.ok)
         {
             error = preset.error;

@@ -1,0 +1,189 @@
+#include "engine/ModelIdentification.h"
+
+#include "dsp/DelayEstimator.h"
+#include "dsp/TransferFunctionEstimator.h"
+#include "engine/MeasurementReport.h"
+#include "engine/NumberText.h"
+
+#include <cmath>
+
+namespace
+{
+// How far, in samples, the filters' group delay may have drawn the delay search.
+constexpr double groupDelayReach = 96.0;
+
+constexpr std::pair<ModelChoice, const char*> choiceNames[] = {
+    { ModelChoice::staticCurve, "static" },          { ModelChoice::hammerstein, "hammerstein" },
+    { ModelChoice::wiener, "wiener" },                { ModelChoice::wienerHammerstein, "wiener-hammerstein" },
+    { ModelChoice::automatic, "auto" },
+};
+
+// Y's delay behind X on the loudest level's first realisation, past its
+// settling period: noise-like material no period makes ambiguous.
+std::optional<double> delayOf (const CaptureSource& source, const MultisineLayout& layout, juce::int64 start, juce::String& error)
+{
+    const auto from = start + (juce::int64) (layout.blockStart ((int) layout.levelsDb.size() - 1, 0) + layout.period);
+    const auto length = (int) std::min<juce::int64> (1 << 18, (juce::int64) layout.length() + start - from);
+    std::vector<double> x ((size_t) length), y ((size_t) length);
+    source.readX (from, length, x.data());
+    source.readY (from, length, y.data());
+    const auto estimate = estimateDelay (std::move (x), std::move (y), DelaySearch { (int) std::ceil (source.sampleRate()), {}, {} });
+    if (! estimate.found)
+    {
+        error = "Could not find Y's delay behind X on the model stimulus: no clear correlation within a second either way; give it with --delay";
+        return std::nullopt;
+    }
+    return estimate.samples;
+}
+
+ModelStructure structureOf (ModelChoice choice)
+{
+    switch (choice)
+    {
+        case ModelChoice::hammerstein: return ModelStructure::hammerstein;
+        case ModelChoice::wiener: return ModelStructure::wiener;
+        case ModelChoice::wienerHammerstein: return ModelStructure::wienerHammerstein;
+        case ModelChoice::staticCurve:
+        case ModelChoice::automatic: break;
+    }
+    return ModelStructure::staticCurve;
+}
+
+juce::String whyChosen (const Identification& id, const BlockOrientedModel& chosen, ModelChoice choice)
+{
+    const auto name = juce::String (structureName (chosen.structure));
+    if (choice != ModelChoice::automatic)
+        return name + ", as asked (held-out ESR " + fixed (chosen.heldOutEsr, 6) + ")";
+    const auto best = std::min_element (id.models.begin(), id.models.end(), [] (const auto& a, const auto& b) { return a.heldOutEsr < b.heldOutEsr; });
+    if (&*best == &chosen)
+        return name + ": it explains the held-out realisations best (ESR " + fixed (chosen.heldOutEsr, 6) + ")";
+    return name + ": the simplest structure that explains the held-out realisations nearly as well as the best (ESR " + fixed (chosen.heldOutEsr, 6)
+           + ", " + juce::String (structureName (best->structure)) + " " + fixed (best->heldOutEsr, 6) + ")";
+}
+} // namespace
+
+juce::String modelChoiceName (ModelChoice choice)
+{
+    for (const auto& [c, name] : choiceNames)
+        if (c == choice)
+            return name;
+    return {};
+}
+
+std::optional<ModelChoice> modelChoiceNamed (const juce::String& text)
+{
+    for (const auto& [c, name] : choiceNames)
+        if (text == name)
+            return c;
+    return std::nullopt;
+}
+
+juce::StringArray modelChoiceNames()
+{
+    juce::StringArray names;
+    for (const auto& [c, name] : choiceNames)
+        names.add (name);
+    return names;
+}
+
+std::optional<ModelFigures> identifyModel (const CaptureSource& source, juce::int64 windowStart, juce::int64 windowEnd, std::optional<double> delay,
+                                           ModelChoice choice, juce::String& error)
+{
+    const auto rate = source.sampleRate();
+    const auto readX = [&] (size_t first, size_t count, double* out) { source.readX (windowStart + (juce::int64) first, (int) count, out); };
+    const auto marker = findMultisine (readX, (size_t) (windowEnd - windowStart), rate);
+    if (! marker)
+    {
+        error = "No model stimulus in X: its falling chirp is not in the first 20 s of the window (write it with sonderlith stimulus --kind model)";
+        return std::nullopt;
+    }
+    ModelFigures figures;
+    figures.start = windowStart + *marker;
+    figures.layout = multisineLayoutWithin (rate, (size_t) (windowEnd - figures.start));
+    if (figures.layout.realisations < multisineMinimumRealisations)
+    {
+        error = "The model stimulus is cut short: the window holds " + juce::String (figures.layout.realisations) + " of its realisations a level, at least "
+                + juce::String (multisineMinimumRealisations) + " are needed; record it whole";
+        return std::nullopt;
+    }
+    if (! delay)
+        delay = delayOf (source, figures.layout, figures.start, error);
+    if (! delay)
+        return std::nullopt;
+    const auto whole = (juce::int64) std::floor (*delay);
+    auto records = periodicRecords (figures.layout, [&] (size_t first, size_t count, double* x, double* y) {
+        source.readX (figures.start + (juce::int64) first, (int) count, x);
+        source.readY (figures.start + (juce::int64) first + whole, (int) count, y);
+    }, *delay - (double) whole);
+    figures.bla = estimateBla (figures.layout, records);
+    // The search above lags the device as a whole, its filters' group delay
+    // included; that part goes back to the filters.
+    const auto residual = residualDelay (figures.bla, -groupDelayReach, 8.0);
+    advanceOutputs (records, figures.bla, residual, figures.layout.period);
+    figures.delay = *delay + residual;
+    figures.identification = identifyBlockModels (figures.layout, records, figures.bla);
+
+    const auto& models = figures.identification.models;
+    const auto* chosen = choice == ModelChoice::automatic ? simplestAdequate (figures.identification) : figures.identification.find (structureOf (choice));
+    if (chosen == nullptr)
+    {
+        error = "No " + modelChoiceName (choice) + " model could be fitted: the best linear approximation has no stable fit of at most 8 poles and zeros";
+        return std::nullopt;
+    }
+    figures.chosen = (size_t) (chosen - models.data());
+    figures.why = whyChosen (figures.identification, *chosen, choice);
+    figures.table = modelCurveTable (chosen->curve, figures.xPeak, figures.outputScale);
+    if (! figures.table.valid)
+    {
+        error = "The " + juce::String (structureName (chosen->structure)) + " model's curve is flat: Y does not follow X";
+        return std::nullopt;
+    }
+    return figures;
+}
+
+FitResult modelCurveTable (const SplineCurve& curve, double& xPeak, double& outputScale)
+{
+    xPeak = std::max (std::abs (curve.low), std::abs (curve.high));
+    std::vector<double> values ((size_t) grid::size);
+    outputScale = 0.0;
+    for (int c = 0; c < grid::size; ++c)
+    {
+        // Where the static fit's table has its entries, so both read alike.
+        values[(size_t) c] = curve (curvePositionOf (c) * xPeak);
+        outputScale = std::max (outputScale, std::abs (values[(size_t) c]));
+    }
+    FitResult fit;
+    if (! (outputScale > 0.0))
+        return fit;
+    for (auto& v : values)
+        v /= outputScale;
+    fit.bins = values;
+    fit.smoothedBins = std::move (values);
+    fit.valid = true;
+    return fit;
+}
+
+Judgement judgeModel (const ModelFigures& m)
+{
+    Judgement j;
+    const auto& model = m.model();
+    const auto unexplained = std::sqrt (model.heldOutEsr);
+    auto percent = [] (double share) { return juce::String (100.0 * share, 1) + " %"; };
+    const auto figures = "held-out ESR " + fixed (model.heldOutEsr, 4) + " (the " + juce::String (structureName (model.structure)) + " model leaves "
+                         + percent (unexplained) + " of Y unexplained";
+    const auto cause = ": the device's dynamics change with its level (compression, sag, a bias shift) or feed back around its curve, "
+                       "which no curve between two filters models";
+    if (unexplained > verdictLimits::failedResidual)
+    {
+        j.verdict = Verdict::failed;
+        j.reasons.add ("No structure fits: " + figures + ", limit " + percent (verdictLimits::failedResidual) + ")" + cause);
+        j.briefs.add ("no structure fits");
+    }
+    else if (unexplained > verdictLimits::doubtfulResidual)
+    {
+        j.verdict = Verdict::doubtful;
+        j.reasons.add ("The model fits only roughly: " + figures + ", more than " + percent (verdictLimits::doubtfulResidual) + ")" + cause);
+        j.briefs.add ("model fits roughly");
+    }
+    return j;
+}

@@ -1,0 +1,82 @@
+#include "engine/ModelIdentification.h"
+#include "tests/support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+double curve (double u) { return std::tanh (2.0 * u + 0.2) - std::tanh (0.2); }
+
+// The model stimulus after `lead` samples of silence, through a resonant
+// low-pass, the curve and a one-pole low-pass, Y `delay` samples late.
+std::unique_ptr<CaptureSource> recording (size_t lead, double delay, size_t cut = 0)
+{
+    const auto layout = multisineLayout (rate, 0.0);
+    auto x = makeMultisineSignal (layout);
+    x.insert (x.begin(), lead, 0.0);
+    x.resize (x.size() + 4000 - cut);
+    const auto angle = 2.0 * std::numbers::pi * 2500.0 / rate;
+    const ZeroPoleFilter pre { { -1.0, -1.0 }, { std::polar (0.85, angle), std::polar (0.85, -angle) }, 1.0 };
+    const ZeroPoleFilter post { { -1.0 }, { 0.5 }, 1.0 };
+    auto y = x;
+    pre.withUnitGainAt (1000.0 / rate).apply (y);
+    for (auto& v : y)
+        v = curve (v);
+    post.withUnitGainAt (1000.0 / rate).apply (y);
+    y = test::delayedIdeally (y, delay);
+    y.resize (x.size());
+    return CaptureSource::fromMemory (std::move (x), std::move (y), rate, "synthetic");
+}
+} // namespace
+
+// A recording of the model stimulus is found within a longer take, Y's
+// delay behind X found apart from the filters' own, and the structure, the
+// curve and the held-out error come out as the device has them.
+TEST (ModelIdentification, identifiesADeviceFromARecording)
+{
+    const auto source = recording (9000, 23.4);
+    juce::String error;
+    const auto figures = identifyModel (*source, 0, source->length(), std::nullopt, ModelChoice::automatic, error);
+    ASSERT_TRUE (figures.has_value()) << error;
+    EXPECT_EQ (figures->start, 9000);
+    // A fraction of a sample may go to the filters as well as to the delay.
+    EXPECT_NEAR (figures->delay, 23.4, 1.0);
+    EXPECT_EQ (structureName (figures->model().structure), "wiener-hammerstein") << figures->why;
+    EXPECT_LT (figures->model().heldOutEsr, 1.0e-4);
+    EXPECT_TRUE (figures->why.startsWith ("wiener-hammerstein")) << figures->why;
+
+    double xPeak = 0.0, outputScale = 0.0;
+    const auto table = modelCurveTable (figures->model().curve, xPeak, outputScale);
+    ASSERT_TRUE (table.valid);
+    for (int c = 0; c < 16384; c += 97)
+    {
+        const auto u = (2.0 * c / 16383.0 - 1.0) * xPeak;
+        if (u >= figures->model().curve.low && u <= figures->model().curve.high)
+            ASSERT_NEAR (table.smoothedBins[(size_t) c] * outputScale, curve (u), 0.005) << "u " << u;
+    }
+
+    const auto asked = identifyModel (*source, 0, source->length(), 23.4, ModelChoice::hammerstein, error);
+    ASSERT_TRUE (asked.has_value()) << error;
+    EXPECT_EQ (structureName (asked->model().structure), "hammerstein");
+    EXPECT_TRUE (asked->why.contains ("as asked")) << asked->why;
+}
+
+// Without the stimulus, or with too little of it, the refusal says why.
+TEST (ModelIdentification, refusesRecordingsThatCannotGiveAModel)
+{
+    juce::String error;
+    const auto noise = test::makeSignal (test::Signal::whiteNoise, 1 << 20, 3);
+    const auto plain = CaptureSource::fromMemory (noise, noise, rate, "noise");
+    EXPECT_FALSE (identifyModel (*plain, 0, plain->length(), std::nullopt, ModelChoice::automatic, error).has_value());
+    EXPECT_TRUE (error.contains ("No model stimulus in X")) << error;
+
+    const auto layout = multisineLayout (rate, 0.0);
+    const auto cut = recording (0, 0.0, layout.blockLength() * 3 + 4000);
+    EXPECT_FALSE (identifyModel (*cut, 0, cut->length(), std::nullopt, ModelChoice::automatic, error).has_value());
+    EXPECT_TRUE (error.contains ("cut short: the window holds 7 of its realisations a level, at least 8")) << error;
+}

@@ -211,6 +211,14 @@ Split splitOf (const std::vector<Unit>& units, unsigned preMask, double gain, do
     Split s;
     s.pre = pre.withUnitGainAt (reference);
     s.post = post.withUnitGainAt (reference);
+    // Both filters turned over, with the curve turned over too, model the
+    // same device: the input filter is taken as not inverting at the
+    // reference, so the curve reads the device's way round.
+    if (s.pre.response (reference).real() < 0.0)
+    {
+        s.pre.gain = -s.pre.gain;
+        s.post.gain = -s.post.gain;
+    }
     s.preResponse = responseOf (s.pre, bins, period);
     s.postResponse = responseOf (s.post, bins, period);
     return s;

@@ -135,6 +135,20 @@ juce::String reportAsText (const MeasureOptions& o, const MeasureOutcome& outcom
     row ("verdict", verdictName (outcome.judgement.verdict));
     for (const auto& reason : outcome.judgement.reasons)
         row ("", "- " + reason);
+    if (const auto& m = outcome.model)
+    {
+        row ("model", m->why);
+        juce::StringArray errors;
+        for (const auto& model : m->identification.models)
+            errors.add (juce::String (structureName (model.structure)) + " " + fixed (model.heldOutEsr, 6));
+        row ("  held-out esr", errors.joinIntoString (", "));
+        row ("  stimulus", "recognised, starting at " + fixed ((double) m->start / outcome.sampleRate, 3) + " s; Y " + fixed (m->delay, 3)
+                               + " samples behind X apart from the filters");
+        row ("  filters", juce::String (m->model().pre.poles.size()) + " poles and " + juce::String (m->model().pre.zeros.size()) + " zeros before the curve, "
+                              + juce::String (m->model().post.poles.size()) + " and " + juce::String (m->model().post.zeros.size()) + " after; unit gain at "
+                              + fixed (m->identification.referenceFrequency * outcome.sampleRate, 0) + " Hz");
+        row ("  one static curve", "the figures below");
+    }
     row ("pairs used", juce::String (r.pairsUsed) + " (" + fixed (outcome.windowDuration, 3) + " s from " + fixed (outcome.windowStart, 3) + " s)");
     row ("x range covered", fixed (fullScaleX (r.xMinimum, l), 3) + " .. " + fixed (fullScaleX (r.xMaximum, l), 3) + " of full scale ("
                                 + fixed (r.rangeCoverage * 100.0, 1) + " % of the span between its extremes)");
@@ -227,6 +241,88 @@ juce::String reportAsText (const MeasureOptions& o, const MeasureOutcome& outcom
     row ("measured", outcome.date.toISO8601 (true) + " by sonderlith " + currentReleaseVersion);
     return text;
 }
+
+namespace
+{
+juce::var filterAsVar (const ZeroPoleFilter& f)
+{
+    auto roots = [] (const std::vector<std::complex<double>>& v)
+    {
+        juce::Array<juce::var> a;
+        for (const auto& r : v)
+            a.add (juce::Array<juce::var> { r.real(), r.imag() });
+        return a;
+    };
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("gain", f.gain);
+    object->setProperty ("zeros", roots (f.zeros));
+    object->setProperty ("poles", roots (f.poles));
+    return juce::var (object.release());
+}
+
+// The BLA at about twelve points an octave, each the excited bin nearest.
+juce::var blaAsVar (const BestLinearApproximation& bla, double rate)
+{
+    std::vector<size_t> points;
+    for (auto f = bla.frequencies.front(); f <= bla.frequencies.back(); f *= std::pow (2.0, 1.0 / 12.0))
+    {
+        const auto at = (size_t) (std::lower_bound (bla.frequencies.begin(), bla.frequencies.end(), f) - bla.frequencies.begin());
+        if (points.empty() || at > points.back())
+            points.push_back (std::min (at, bla.frequencies.size() - 1));
+    }
+    auto db = [] (double power) { return power > 0.0 ? juce::var (10.0 * std::log10 (power)) : juce::var(); };
+    juce::Array<juce::var> frequencies, levels;
+    for (const auto k : points)
+        frequencies.add (bla.frequencies[k] * rate);
+    for (const auto& level : bla.levels)
+    {
+        juce::Array<juce::var> magnitude, noise, distortion;
+        for (const auto k : points)
+        {
+            magnitude.add (db (std::norm (level.response[k])));
+            noise.add (db (level.noiseVariance[k]));
+            distortion.add (db (level.totalVariance[k] - level.noiseVariance[k]));
+        }
+        auto object = std::make_unique<juce::DynamicObject>();
+        object->setProperty ("rmsDbfs", level.rms > 0.0 ? 20.0 * std::log10 (level.rms) : -400.0);
+        object->setProperty ("magnitudeDb", magnitude);
+        object->setProperty ("noiseDb", noise);
+        object->setProperty ("distortionDb", distortion);
+        levels.add (juce::var (object.release()));
+    }
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("frequenciesHz", frequencies);
+    object->setProperty ("levels", levels);
+    return juce::var (object.release());
+}
+
+juce::var modelAsVar (const MeasureOptions& o, const MeasureOutcome& outcome)
+{
+    const auto& m = *outcome.model;
+    const auto& chosen = m.model();
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("asked", modelChoiceName (o.model));
+    object->setProperty ("structure", juce::String (structureName (chosen.structure)));
+    object->setProperty ("why", m.why);
+    object->setProperty ("startSeconds", (double) m.start / outcome.sampleRate);
+    object->setProperty ("delaySamples", m.delay);
+    object->setProperty ("referenceHz", m.identification.referenceFrequency * outcome.sampleRate);
+    auto esr = std::make_unique<juce::DynamicObject>();
+    for (const auto& model : m.identification.models)
+        esr->setProperty (juce::String (structureName (model.structure)), model.heldOutEsr);
+    object->setProperty ("heldOutEsr", juce::var (esr.release()));
+    object->setProperty ("pre", filterAsVar (chosen.pre));
+    object->setProperty ("post", filterAsVar (chosen.post));
+    auto curve = std::make_unique<juce::DynamicObject>();
+    curve->setProperty ("inputMinimum", chosen.curve.low);
+    curve->setProperty ("inputMaximum", chosen.curve.high);
+    curve->setProperty ("inputPeak", m.xPeak);
+    curve->setProperty ("outputScale", m.outputScale);
+    object->setProperty ("curve", juce::var (curve.release()));
+    object->setProperty ("bla", blaAsVar (m.bla, outcome.sampleRate));
+    return juce::var (object.release());
+}
+} // namespace
 
 juce::String reportAsJson (const MeasureOptions& o, const MeasureOutcome& outcome, bool forced)
 {
@@ -326,7 +422,10 @@ juce::String reportAsJson (const MeasureOptions& o, const MeasureOutcome& outcom
     settings->setProperty ("latencyY", o.latencyY);
     settings->setProperty ("autoLatency", o.autoLatency);
     settings->setProperty ("force", forced);
+    settings->setProperty ("model", modelChoiceName (o.model));
     object->setProperty ("settings", juce::var (settings.release()));
+    if (outcome.model)
+        object->setProperty ("model", modelAsVar (o, outcome));
 
     juce::Array<juce::var> sources;
     for (const auto& s : outcome.sources)

@@ -5,8 +5,32 @@
 #include "report/MeasurementDocuments.h"
 #include "report/ReportPicture.h"
 #include "tools/sonderlith/Subcommands.h"
+#include "tools/sonderlith/WavFileWrite.h"
 
 #include <optional>
+
+namespace
+{
+// A filter's impulse response, long enough to hold all but 1e-5 of its
+// energy (at most 2^20 samples), as 32-bit float at the recording's rate.
+juce::Result writeImpulseResponse (const juce::File& file, const ZeroPoleFilter& filter, double rate)
+{
+    constexpr size_t longest = size_t { 1 } << 20;
+    const auto response = filter.impulseResponse (filter.lengthHolding (1.0e-5, longest));
+    const std::vector<float> samples (response.begin(), response.end());
+    WavFileWrite wav (file, rate, 1, true);
+    wav.append ({ samples.data() }, samples.size());
+    return wav.finish();
+}
+
+std::vector<std::string> modelNames()
+{
+    std::vector<std::string> names;
+    for (const auto& name : modelChoiceNames())
+        names.push_back (name.toStdString());
+    return names;
+}
+} // namespace
 
 bool curveIsWithheld (const MeasureOutputs& o, const MeasureOutcome& outcome)
 {
@@ -48,6 +72,13 @@ bool writeOutputs (const MeasureOptions& options, const MeasureOutputs& o, const
     }
     if (o.csvFile != juce::File() && ! withheld && ! writeText (o.csvFile, curveAsCsv (outcome)))
         return false;
+    for (const auto& [file, pre] : { std::pair { o.preFilterFile, true }, std::pair { o.postFilterFile, false } })
+        if (file != juce::File() && outcome.model)
+        {
+            const auto& model = outcome.model->model();
+            if (! check (file, writeImpulseResponse (file, pre ? model.pre : model.post, outcome.sampleRate)))
+                return false;
+        }
     if (o.jsonFile != juce::File() && ! writeText (o.jsonFile, reportAsJson (options, outcome, o.force)))
         return false;
     if (o.pngFile != juce::File() && ! check (o.pngFile, writePicture (drawMeasurementReport (options, outcome, o.picture), o.pngFile)))
@@ -86,6 +117,11 @@ void addFitAndOutputOptions (CLI::App& c, FitAndOutputRequest& r, MeasureOptions
     once (c.add_option ("--json", r.jsonFile, "the report for programs"))->type_name ("FILE.json");
     once (c.add_option ("--png", r.pngFile, "the report picture"))->type_name ("FILE.png");
     addPictureOptions (c, out.picture);
+    once (c.add_option ("--model", r.model, "static (default): one curve; for a recording of the model stimulus, hammerstein, wiener, "
+                                          "wiener-hammerstein or auto (the simplest that explains it): the curve between the device's filters"))
+        ->transform (oneOf (modelNames()));
+    once (c.add_option ("--pre-ir", r.preFilterFile, "with --model: the filter before the curve as an impulse response"))->type_name ("FILE.wav");
+    once (c.add_option ("--post-ir", r.postFilterFile, "with --model: the filter after the curve as an impulse response"))->type_name ("FILE.wav");
     once (c.add_flag ("--force", out.force, "write the preset and CSV even when the verdict is \"failed\""));
     once (c.add_option_function<std::string> ("--artist", [&out] (const std::string& name) { out.artist = juce::String::fromUTF8 (name.c_str()); },
                                               "the name the preset carries"))
@@ -100,11 +136,18 @@ void completeFitAndOutputs (const FitAndOutputRequest& r, MeasureOptions& o, Mea
     out.csvFile = optionalFile (r.csvFile);
     out.jsonFile = optionalFile (r.jsonFile);
     out.pngFile = optionalFile (r.pngFile);
+    o.model = modelChoiceNamed (r.model).value_or (ModelChoice::staticCurve);
+    out.preFilterFile = optionalFile (r.preFilterFile);
+    out.postFilterFile = optionalFile (r.postFilterFile);
+    if (o.model == ModelChoice::staticCurve && (out.preFilterFile != juce::File() || out.postFilterFile != juce::File()))
+        throw UsageError { "--pre-ir and --post-ir write a model's filters: give --model too" };
 }
 
 std::vector<OutputFile> outputFiles (const MeasureOutputs& out)
 {
-    return { { "-o", out.presetFile, ".tfunc" }, { "--csv", out.csvFile, ".csv" }, { "--json", out.jsonFile, ".json" }, { "--png", out.pngFile, ".png" } };
+    return { { "-o", out.presetFile, ".tfunc" },      { "--csv", out.csvFile, ".csv" },
+             { "--json", out.jsonFile, ".json" },     { "--png", out.pngFile, ".png" },
+             { "--pre-ir", out.preFilterFile, ".wav" }, { "--post-ir", out.postFilterFile, ".wav" } };
 }
 
 int measureAndReport (const MeasureOptions& options, const MeasureOutputs& out, CommandStreams& s)
@@ -126,7 +169,7 @@ int measureAndReport (const MeasureOptions& options, const MeasureOutputs& out, 
     }
     s.out << reportAsText (options, outcome);
     const auto withheld = curveIsWithheld (out, outcome);
-    for (const auto& file : { out.presetFile, out.pngFile, out.csvFile, out.jsonFile })
+    for (const auto& file : { out.presetFile, out.pngFile, out.csvFile, out.jsonFile, out.preFilterFile, out.postFilterFile })
         if (file != juce::File() && ! (withheld && (file == out.presetFile || file == out.csvFile)))
             s.out << "wrote " << file.getFullPathName() << "\n";
     if (withheld && (out.presetFile != juce::File() || out.csvFile != juce::File()))

@@ -8,6 +8,7 @@
 struct MeasureOutputs
 {
     juce::File presetFile, csvFile, jsonFile, pngFile;
+    juce::File preFilterFile, postFilterFile; // a model's filters as impulse responses
     PictureOptions picture;
     bool force = false; // write the curve even when the verdict is "failed"
     juce::String artist;
@@ -24,7 +25,7 @@ bool writeOutputs (const MeasureOptions&, const MeasureOutputs&, const MeasureOu
 // The fitting and output options `measure` and `capture` share, as given.
 struct FitAndOutputRequest
 {
-    std::string presetFile, csvFile, jsonFile, pngFile, algorithm = "auto", length = "all";
+    std::string presetFile, csvFile, jsonFile, pngFile, preFilterFile, postFilterFile, algorithm = "auto", length = "all", model = "static";
 };
 
 void addFitAndOutputOptions (CLI::App&, FitAndOutputRequest&, MeasureOptions&, MeasureOutputs&);

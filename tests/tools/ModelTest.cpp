@@ -1,0 +1,100 @@
+#include "tests/tools/CommandFixture.h"
+
+#include "dsp/Multisine.h"
+#include "dsp/ZeroPoleFilter.h"
+#include "persistence/TransferFunctionPreset.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// Y stays below full scale, which a 24-bit file would clip.
+double innerCurve (double u) { return 0.8 * (std::tanh (2.0 * u + 0.2) - std::tanh (0.2)); }
+
+// The model stimulus, recorded after a little silence, through a resonant
+// low-pass, the curve and a one-pole low-pass, Y 30 samples late.
+std::vector<std::vector<double>> modelTake()
+{
+    auto x = makeMultisineSignal (multisineLayout (rate, 0.0));
+    x.insert (x.begin(), 5000, 0.0);
+    x.resize (x.size() + 3000);
+    const auto angle = 2.0 * std::numbers::pi * 2500.0 / rate;
+    auto y = x;
+    ZeroPoleFilter { { -1.0, -1.0 }, { std::polar (0.85, angle), std::polar (0.85, -angle) }, 1.0 }.withUnitGainAt (1000.0 / rate).apply (y);
+    for (auto& v : y)
+        v = innerCurve (v);
+    ZeroPoleFilter { { -1.0 }, { 0.5 }, 1.0 }.withUnitGainAt (1000.0 / rate).apply (y);
+    y.insert (y.begin(), 30, 0.0);
+    y.resize (x.size());
+    return { x, y };
+}
+} // namespace
+
+// measure --model on a recording of the model stimulus: the structure found
+// and why, the report (schema-checked with every kept report), the filters
+// as impulse responses, and the preset holding the curve between them, in
+// the device's units as the report's scales give them.
+TEST_F (Files, modelOfADeviceWithMemory)
+{
+    const auto take = folder.getChildFile ("take.wav");
+    writeWav (take, modelTake(), rate);
+    const auto preset = folder.getChildFile ("model.tfunc"), pre = folder.getChildFile ("pre.wav"), post = folder.getChildFile ("post.wav");
+    CommandRun run;
+    const auto report = runJson (folder.getChildFile ("model.json"),
+                                 { "measure", "--xy", take.getFullPathName(), "--model", "auto", "-o", preset.getFullPathName(), "--pre-ir",
+                                   pre.getFullPathName(), "--post-ir", post.getFullPathName() },
+                                 run);
+    ASSERT_EQ (run.code, 0) << run.err;
+    EXPECT_EQ (report.getProperty ("verdict", {}).toString(), "good") << juce::JSON::toString (report.getProperty ("verdictReasons", {}));
+    const auto model = report.getProperty ("model", {});
+    EXPECT_EQ (model.getProperty ("structure", {}).toString(), "wiener-hammerstein");
+    EXPECT_LT ((double) model["heldOutEsr"]["wiener-hammerstein"], 1.0e-4);
+    EXPECT_GT ((double) model["heldOutEsr"]["static"], 0.5) << "one static curve does not model it";
+    EXPECT_NEAR ((double) model.getProperty ("startSeconds", 0.0), 5000.0 / rate, 1.0e-6);
+    EXPECT_TRUE (run.out.contains ("model                 wiener-hammerstein")) << run.out;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& file : { pre, post })
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr) << file.getFileName();
+        EXPECT_EQ (reader->sampleRate, rate);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+        EXPECT_GT (reader->lengthInSamples, 8);
+    }
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (preset.loadFileAsData (bytes));
+    const auto published = readTransferFunctionPreset (parsePresetBytes (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (published.ok) << published.error;
+    const auto& curve = model["curve"];
+    const auto inputPeak = (double) curve["inputPeak"], outputScale = (double) curve["outputScale"];
+    for (int c = 2000; c < 14000; c += 500)
+    {
+        const auto u = (2.0 * c / 16383.0 - 1.0) * inputPeak;
+        if (u > (double) curve["inputMinimum"] && u < (double) curve["inputMaximum"])
+            EXPECT_NEAR (published.table[(size_t) c] * outputScale, innerCurve (u), 0.01) << "u " << u;
+    }
+}
+
+// What --model refuses: its filter files without a model, and a recording
+// that holds no model stimulus.
+TEST_F (Files, modelRefusals)
+{
+    const auto take = folder.getChildFile ("noise.wav");
+    writeNoiseCapture (take, 96000, 0, [] (double v) { return std::tanh (2.0 * v); });
+    const auto withoutModel = sonderlith ({ "measure", "--xy", take.getFullPathName(), "--pre-ir", folder.getChildFile ("pre.wav").getFullPathName() });
+    EXPECT_EQ (withoutModel.code, 2);
+    EXPECT_TRUE (withoutModel.err.contains ("--pre-ir and --post-ir write a model's filters: give --model too")) << withoutModel.err;
+    const auto noStimulus = sonderlith ({ "measure", "--xy", take.getFullPathName(), "--model", "auto" });
+    EXPECT_EQ (noStimulus.code, 1);
+    EXPECT_TRUE (noStimulus.err.contains ("No model stimulus in X")) << noStimulus.err;
+}

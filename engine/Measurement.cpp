@@ -582,9 +582,17 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
         outcome.model = identifyModel (*source, window.start, window.end, o.autoLatency ? std::nullopt : o.delay, o.model, outcome.error);
         if (! outcome.model)
             return outcome;
-        // A static device keeps the curve and the verdict a static measurement gives.
+        // A static device keeps the curve a static measurement gives, and its
+        // verdict unless the model (which then found nothing better) fares worse.
+        const auto judged = judgeModel (*outcome.model);
         if (outcome.model->model().structure != ModelStructure::staticCurve)
-            outcome.judgement = judgeModel (*outcome.model);
+            outcome.judgement = judged;
+        else if (judged.verdict > outcome.judgement.verdict)
+        {
+            outcome.judgement.verdict = judged.verdict;
+            outcome.judgement.reasons.addArray (judged.reasons);
+            outcome.judgement.briefs.addArray (judged.briefs);
+        }
     }
     outcome.ok = true;
     return outcome;

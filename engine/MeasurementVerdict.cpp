@@ -39,6 +39,13 @@ Remedy remedyForPoorFit (const VerdictContext& c)
     return {};
 }
 
+// Where a device with memory can be measured for what it is: a curve between two filters.
+juce::String memoryRemedy (const VerdictContext& c)
+{
+    return c.terms == VerdictTerms::plugin ? " (has memory: measure it with sonderlith measure --model auto)"
+                                           : " (record the model stimulus, sonderlith stimulus --kind model, and measure it with --model auto)";
+}
+
 juce::String withRemedy (const juce::String& brief, const Remedy& remedy)
 {
     return remedy.brief.isEmpty() ? brief : brief + ": " + remedy.brief;
@@ -75,7 +82,7 @@ Judgement judgeMeasurement (const MeasurementReport& r, const VerdictContext& c)
     else if (r.normalisedResidual > doubtfulResidual)
         flag (Verdict::doubtful, esr + ", more than " + percent (doubtfulResidual)
                                      + "): one static curve does not model this device (memory: filters, a DC blocker, an envelope), or noise dominates"
-                                     + remedy.words,
+                                     + remedy.words + memoryRemedy (c),
               withRemedy ("poor fit", remedy));
 
     if (r.rangeCoverage < failedRange)
@@ -91,13 +98,15 @@ Judgement judgeMeasurement (const MeasurementReport& r, const VerdictContext& c)
               "the halves disagree");
     if (r.hysteresisWidth > doubtfulHysteresis)
         flag (Verdict::doubtful, "rising and falling X give curves " + juce::String (r.hysteresisWidth, 4) + " apart (more than "
-                                     + juce::String (doubtfulHysteresis) + "): the device has memory, which one static curve does not model; the table is the curve midway",
+                                     + juce::String (doubtfulHysteresis) + "): the device has memory, which one static curve does not model; the table is the curve midway"
+                                     + memoryRemedy (c),
               "hysteresis: the device has memory");
 
     if (c.stimulusSpread && *c.stimulusSpread > doubtfulStimulusSpread)
         flag (Verdict::doubtful, "the curve differs between the stimulus's parts by " + juce::String (*c.stimulusSpread, 4) + " (more than "
                                      + juce::String (doubtfulStimulusSpread)
-                                     + "): it depends on frequency or level, so the device has memory, which one static curve does not model",
+                                     + "): it depends on frequency or level, so the device has memory, which one static curve does not model"
+                                     + memoryRemedy (c),
               "parts of the stimulus disagree");
 
     if (const auto& delay = c.estimatedDelay; delay && delay->found)

@@ -118,6 +118,9 @@ std::optional<ModelFigures> identifyModel (const CaptureSource& source, juce::in
     figures.bla = estimateBla (figures.layout, records);
     // The search above lags the device as a whole, its filters' group delay
     // included; that part goes back to the filters.
+    // Even where Y cannot answer before X, the delay apart from the filters
+    // may come out below zero: the filters fitted then carry a lag of their
+    // own, which the delay takes back (a fit bound to causal delays is worse).
     const auto residual = residualDelay (figures.bla, -groupDelayReach, 8.0);
     advanceOutputs (records, figures.bla, residual, figures.layout.period);
     figures.delay = *delay + residual;

@@ -155,3 +155,16 @@ TEST (Auto, aMisalignedCapturesVerdictPointsToDetectLatency)
             EXPECT_FALSE (reasons.contains ("Detect latency")) << reasons;
     }
 }
+
+// A device with memory (a backlash on noise) gets a verdict that says so and
+// points to the command's model of it.
+TEST (Auto, aDeviceWithMemoryIsPointedToTheModel)
+{
+    const auto x = test::makeSignal (test::Signal::sine, pairs, 3);
+    const auto y = test::playHysteretic (x, 0.1);
+    const auto fit = estimateTransferFunction (x, y, 50, CaptureAlgorithm::Auto);
+    const auto verdict = judgeCapture (x, y, fit, false);
+    ASSERT_TRUE (verdict.judged);
+    const auto reasons = verdict.judgement.reasons.joinIntoString ("; ");
+    EXPECT_TRUE (reasons.contains ("has memory: measure it with sonderlith measure --model auto")) << reasons;
+}

@@ -85,7 +85,7 @@ void addOptions (CLI::App& c, CaptureRequest& r)
     once (c.add_option ("--buffer", r.device.bufferSize, "the buffer (JACK: period) size, frames (default: as the device runs)"))
         ->check (wholeIn (16, 16384))
         ->type_name ("N");
-    once (c.add_option ("--signal", r.signal, "stimulus (default), sine (997 Hz), noise (uniform white) or an audio file at the device's rate"))->type_name ("SIGNAL");
+    once (c.add_option ("--signal", r.signal, "stimulus (default), model (the model stimulus, for --model), sine (997 Hz), noise (uniform white) or an audio file at the device's rate"))->type_name ("SIGNAL");
     once (c.add_option ("--level", r.signalSettings.levelDbfs, "the signal's peak, dBFS (default 0)"))->check (numberIn (-120.0, 24.0))->type_name ("DBFS");
     once (c.add_option ("--seconds", r.signalSettings.seconds, playedSecondsHelp()))
         ->check (numberIn (1.0, longestPlayedSeconds))
@@ -108,7 +108,7 @@ juce::String complete (CLI::App& c, CaptureRequest& r)
         return "capture needs --out (what feeds the device) and --in (where it returns); sonderlith capture --list shows the channels";
     if (r.device.ref.isNotEmpty() && r.device.ref == r.device.in)
         return "--in and --ref name the same input: the reference is the output's loopback, on an input of its own";
-    if (const auto why = whyNotPlayedFor (str (r.signal), c.count ("--seconds") > 0, r.signalSettings.seconds); why.isNotEmpty())
+    if (const auto why = whyNotPlayedFor (str (r.signal), c.count ("--seconds") > 0, r.signalSettings.seconds, r.signalSettings.sampleRate); why.isNotEmpty())
         return why;
     r.signalSettings.kind = isSignalFile (r) ? fileArgument (r.signal).getFullPathName() : str (r.signal);
     std::vector<juce::File> recordings;

@@ -55,7 +55,7 @@ void addOptions (CLI::App& c, MeasureRequest& r)
                                         "several make a grid; -o then takes a pattern with {index} or {NAME}")
         ->type_name ("NAME=FROM:TO:STEPS");
     once (c.add_flag ("--normalised", r.play.normalised, "with --set and --sweep: values are normalised, 0 to 1"));
-    once (c.add_option ("--signal", r.signal, "with --plugin: stimulus (default), sine (997 Hz), noise (uniform white) or an audio file"))->type_name ("SIGNAL");
+    once (c.add_option ("--signal", r.signal, "with --plugin: stimulus (default), model (the model stimulus, for --model), sine (997 Hz), noise (uniform white) or an audio file"))->type_name ("SIGNAL");
     once (c.add_option ("--level", r.play.signal.levelDbfs, "with --plugin: the signal's peak, dBFS (default 0)"))->check (numberIn (quietestLevelDbfs, loudestLevelDbfs))->type_name ("DBFS");
     once (c.add_option ("--rate", r.play.signal.sampleRate, "with --plugin: sample rate, Hz (default 48000; a file plays at its own)"))
         ->check (numberIn (8000.0, 384000.0))
@@ -140,7 +140,7 @@ juce::String completePlugin (CLI::App& c, MeasureRequest& r)
             return juce::String (name) + " does not go with --plugin: the latency the plug-in reports is taken out and the rest of its delay found";
     if (r.play.normalised && r.sets.empty() && r.sweeps.empty())
         return "--normalised says how --set and --sweep values are given: it goes with them";
-    if (const auto why = whyNotPlayedFor (juce::String::fromUTF8 (r.signal.c_str()), c.count ("--seconds") > 0, r.play.signal.seconds); why.isNotEmpty())
+    if (const auto why = whyNotPlayedFor (juce::String::fromUTF8 (r.signal.c_str()), c.count ("--seconds") > 0, r.play.signal.seconds, r.play.signal.sampleRate); why.isNotEmpty())
         return why;
     r.play.id = juce::String::fromUTF8 (r.plugin.c_str());
     r.play.signal.rateGiven = c.count ("--rate") > 0;

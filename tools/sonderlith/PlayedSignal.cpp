@@ -1,5 +1,6 @@
 #include "tools/sonderlith/PlayedSignal.h"
 
+#include "dsp/Multisine.h"
 #include "dsp/Stimulus.h"
 #include "engine/CaptureSource.h"
 
@@ -34,6 +35,19 @@ public:
 private:
     double sampleRate, duration;
     std::unique_ptr<StimulusStream> stream;
+};
+
+class ModelBlocks final : public SignalBlocks
+{
+public:
+    ModelBlocks (double rate, double seconds) : layout (multisineLayout (rate, seconds)) { rewind(); }
+    size_t length() const override { return stream->length(); }
+    void rewind() override { stream = std::make_unique<MultisineStream> (layout); }
+    size_t next (double* out, size_t count) override { return stream->next (out, count); }
+
+private:
+    MultisineLayout layout;
+    std::unique_ptr<MultisineStream> stream;
 };
 
 class SineBlocks final : public SignalBlocks
@@ -137,6 +151,11 @@ std::unique_ptr<SignalBlocks> openBlocks (const SignalSettings& settings, Played
         blocks = std::make_unique<StimulusBlocks> (settings.sampleRate, settings.seconds);
         signal.description = "stimulus";
     }
+    else if (settings.kind == "model")
+    {
+        blocks = std::make_unique<ModelBlocks> (settings.sampleRate, settings.seconds);
+        signal.description = "model stimulus";
+    }
     else if (settings.kind == "sine")
     {
         blocks = std::make_unique<SineBlocks> (settings.sampleRate, length);
@@ -234,19 +253,23 @@ PlayedSignal writePlayedSignal (const SignalSettings& settings, const juce::File
     return signal;
 }
 
-bool namesAFile (const juce::String& signal) { return signal != "stimulus" && signal != "sine" && signal != "noise"; }
+bool namesAFile (const juce::String& signal) { return signal != "stimulus" && signal != "model" && signal != "sine" && signal != "noise"; }
 
 std::string playedSecondsHelp()
 {
-    return "how long the stimulus (" + std::to_string ((int) stimulusMinimumSeconds) + " s at least), sine or noise plays (default 30, at most "
+    return "how long the stimulus (" + std::to_string ((int) stimulusMinimumSeconds) + " s at least), the model stimulus (" + std::to_string ((int) std::ceil (multisineMinimumSeconds (48000.0)))
+           + " s at least at 48 kHz), sine or noise plays (default 30, at most "
            + std::to_string ((int) longestPlayedSeconds) + ")";
 }
 
-juce::String whyNotPlayedFor (const juce::String& signal, bool secondsGiven, double seconds)
+juce::String whyNotPlayedFor (const juce::String& signal, bool secondsGiven, double seconds, double sampleRate)
 {
     if (namesAFile (signal) && secondsGiven)
         return "--seconds sets how long the stimulus, sine or noise plays; a file plays whole";
     if (signal == "stimulus" && seconds < stimulusMinimumSeconds)
         return "the stimulus lasts at least " + juce::String (stimulusMinimumSeconds, 0) + " s (--seconds)";
+    if (signal == "model" && seconds < multisineMinimumSeconds (sampleRate))
+        return "the model stimulus lasts at least " + juce::String (std::ceil (multisineMinimumSeconds (sampleRate)), 0) + " s at "
+               + juce::String (sampleRate, 0) + " Hz (--seconds)";
     return {};
 }

@@ -8,7 +8,7 @@
 // command's stimulus, a sine, white noise or a recording, at a peak level.
 struct SignalSettings
 {
-    juce::String kind = "stimulus"; // "stimulus", "sine", "noise" or a file's path
+    juce::String kind = "stimulus"; // "stimulus", "model", "sine", "noise" or a file's path
     double levelDbfs = 0.0;         // the signal's peak
     double sampleRate = 48000.0;    // a file plays at its own rate
     bool rateGiven = false;         // the user asked for sampleRate: a file at another rate is refused
@@ -20,7 +20,7 @@ struct PlayedSignal
     juce::String error;
     std::vector<double> samples; // exactly representable in single precision, as a device receives them
     double sampleRate = 0.0;
-    juce::String description;    // "stimulus", "sine 997 Hz", "white noise" or the file's name
+    juce::String description;    // "stimulus", "model stimulus", "sine 997 Hz", "white noise" or the file's name
 };
 
 inline constexpr double longestPlayedSeconds = 600.0;
@@ -34,13 +34,14 @@ PlayedSignal makePlayedSignal (const SignalSettings&);
 // `samples` of the result stays empty and `length` says how long the signal is.
 PlayedSignal writePlayedSignal (const SignalSettings&, const juce::File& file, double silenceAfterSeconds, size_t& length);
 
-// A --signal that is neither "stimulus", "sine" nor "noise" names a file.
+// A --signal that is none of "stimulus", "model", "sine" and "noise" names a file.
 bool namesAFile (const juce::String& signal);
 
 // The rate the signal plays at: a file's own, else the one asked for.
 double playedSampleRate (const SignalSettings&);
 
 // --seconds as a command offers it, and why the length given cannot be
-// played as `signal` ("stimulus", "sine", "noise" or a file); empty when it can.
+// played as `signal` ("stimulus", "model", "sine", "noise" or a file) at the
+// rate; empty when it can.
 std::string playedSecondsHelp();
-juce::String whyNotPlayedFor (const juce::String& signal, bool secondsGiven, double seconds);
+juce::String whyNotPlayedFor (const juce::String& signal, bool secondsGiven, double seconds, double sampleRate);

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Third-party devices with memory that Debian packages, each measured with
+# the model stimulus through `measure --plugin --signal model --model auto`:
+# the held-out ESR of one static curve against the structure chosen, the
+# verdict, and the time it took. Run after ./scripts/test.sh.
+# usage: bench/tools/model_devices_table.sh [BUILD_FOLDER]
+set -euo pipefail
+build="${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}"
+command="$build/tools/sonderlith"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+printf '%-48s %-12s %-20s %-12s %-9s %s\n' "device" "static ESR" "chosen" "its ESR" "verdict" "seconds"
+while IFS='|' read -r name id options; do
+  [ -n "$name" ] || continue
+  start=$(date +%s.%N)
+  status=0
+  # shellcheck disable=SC2086
+  "$command" measure --plugin "$id" $options --signal model --model auto --json "$out/r.json" > "$out/r.txt" 2>&1 || status=$?
+  seconds=$(echo "$(date +%s.%N) - $start" | bc)
+  if [ ! -s "$out/r.json" ]; then
+    printf '%-48s %s\n' "$name" "failed (exit $status): $(tail -1 "$out/r.txt")"
+    continue
+  fi
+  /usr/bin/python3 - "$out/r.json" "$name" "$seconds" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1])); m = r["model"]; e = m["heldOutEsr"]
+print("%-48s %-12.4g %-20s %-12.4g %-9s %.1f" % (sys.argv[2], e["static"], m["structure"], e[m["structure"]], r["verdict"], float(sys.argv[3])))
+for reason in r["verdictReasons"]:
+    print("    " + reason[:160])
+PY
+  rm -f "$out/r.json"
+done <<'DEVICES'
+MDA Overdrive, Drive 0.5, Muffle 0.8|MDA Overdrive|--set Drive=0.5 --set Muffle=0.8
+MDA Overdrive, Drive 1, Muffle 0.5|MDA Overdrive|--set Drive=1 --set Muffle=0.5
+TAP TubeWarmth|tap_tubewarmth.so:tap_tubewarmth|
+MDA Combo (amp and speaker)|MDA Combo|
+
+SWH Chebyshev distortion (an envelope)|chebstortion_1430.so:chebstortion|
+Barry's Satan Maximiser (an envelope)|satan_maximiser_1408.so:satanMaximiser|
+MDA Bandisto (three bands)|MDA Bandisto|
+MDA Degrade (sample and hold)|MDA Degrade|
+DEVICES

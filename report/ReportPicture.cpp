@@ -244,10 +244,137 @@ ReportPicture finish (Canvas& c, const Layout& l, bool withBanner)
     out.image = c.image;
     return out;
 }
+juce::Colour rampColour (const PicturePalette& p, double t)
+{
+    return juce::Colour::fromHSV ((float) (0.62 - 0.58 * t), 0.78f, p.background.getBrightness() > 0.5f ? 0.72f : 0.98f, 1.0f);
+}
+
+juce::Range<double> paddedRange (double low, double high)
+{
+    if (! (high > low))
+        return { low - 1.0, low + 1.0 };
+    const auto pad = 0.06 * (high - low);
+    return { low - pad, high + pad };
+}
+
+// Frequencies a share of the rate apart on a log scale, as log10 (Hz).
+std::vector<double> logFrequencies (double lowestHz, double highestHz, int count)
+{
+    std::vector<double> f;
+    for (int i = 0; i < count; ++i)
+        f.push_back (std::log10 (lowestHz) + (std::log10 (highestHz) - std::log10 (lowestHz)) * i / (count - 1));
+    return f;
+}
+
+juce::Range<double> decibelRange (const std::vector<std::vector<std::pair<double, double>>>& lines, double floorBelowTop)
+{
+    double low = 1.0e300, high = -1.0e300;
+    for (const auto& line : lines)
+        for (const auto& [x, y] : line)
+            if (std::isfinite (y))
+                low = std::min (low, y), high = std::max (high, y);
+    return paddedRange (std::max (low, high - floorBelowTop), high);
+}
+
+// A device with memory: the curve between its filters above, the filters'
+// magnitudes and the BLA per level (with its noise and distortion) below.
+ReportPicture drawModelReport (const MeasureOutcome& outcome, const PictureOptions& options)
+{
+    Canvas c (options);
+    const auto& m = *outcome.model;
+    const auto& model = m.model();
+    const auto verdict = outcome.judgement.verdict;
+    const auto withBanner = verdict != Verdict::good;
+    const auto l = layOut (c, withBanner, false);
+    const auto u = c.unit;
+    const auto rate = outcome.sampleRate;
+    const auto referenceHz = m.identification.referenceFrequency * rate;
+
+    drawTitle (c, l.title, "Curve between filters of " + captureName (outcome),
+               "measured " + outcome.date.toString (true, true, false, true) + " by sonderlith " + currentReleaseVersion + ", "
+                   + juce::String (structureName (model.structure)) + " model from the model stimulus at " + juce::String (rate, 0) + " Hz");
+    if (withBanner)
+        drawBanner (c, l.banner, verdictColour (c.palette, verdict),
+                    juce::String (verdict == Verdict::failed ? "FAILED: " : "DOUBTFUL: ") + outcome.judgement.reasons[0]);
+
+    const auto yExtent = m.outputScale * 1.05;
+    const PlotFrame plot (l.plot, { -m.xPeak * 1.05, m.xPeak * 1.05 }, { -yExtent, yExtent });
+    plot.drawAxes (c.g, c.palette, u, "Inner signal (X's units at " + juce::String (referenceHz, 0) + " Hz)", "Curve output (Y's units)", false, false);
+    drawIdentity (c, plot);
+    plot.drawCurve (c.g, curveInUnits (m.table.smoothedBins, m.xPeak, m.outputScale), c.palette.curve, 2.6f * u, ! options.light);
+
+    const auto lowestHz = m.bla.frequencies.front() * rate, highestHz = m.bla.frequencies.back() * rate;
+    const auto xs = logFrequencies (lowestHz, highestHz, 240);
+    auto magnitudeLine = [&] (const ZeroPoleFilter& f)
+    {
+        std::vector<std::pair<double, double>> line;
+        for (const auto x : xs)
+            line.emplace_back (x, 20.0 * std::log10 (std::abs (f.response (std::pow (10.0, x) / rate))));
+        return line;
+    };
+    const auto gap = 120.0f * u; // room for the right plot's axis title
+    auto lower = l.lower;
+    const auto filterArea = lower.removeFromLeft ((lower.getWidth() - gap) * 0.5f).toNearestInt().toFloat();
+    const auto blaArea = lower.withTrimmedLeft (gap).toNearestInt().toFloat();
+    const std::vector<std::vector<std::pair<double, double>>> filters { magnitudeLine (model.pre), magnitudeLine (model.post) };
+    const PlotFrame filterFrame (filterArea, { xs.front(), xs.back() }, decibelRange (filters, 60.0));
+    filterFrame.drawAxes (c.g, c.palette, u, "Frequency (log10 Hz)", "Filters (dB)", false, false);
+    const auto filterColour = [&c] (size_t i) { return c.palette.series[(i + 1) % c.palette.series.size()]; }; // the first is the curve's
+    for (size_t i = 0; i < filters.size(); ++i)
+        filterFrame.drawCurve (c.g, filters[i], filterColour (i), 2.0f * u, false);
+
+    std::vector<std::vector<std::pair<double, double>>> magnitudes, distortions;
+    for (const auto& level : m.bla.levels)
+    {
+        std::vector<std::pair<double, double>> magnitude, distortion;
+        for (size_t k = 0; k < m.bla.frequencies.size(); k += std::max<size_t> (1, m.bla.frequencies.size() / 600))
+        {
+            const auto x = std::log10 (m.bla.frequencies[k] * rate);
+            magnitude.emplace_back (x, 10.0 * std::log10 (std::norm (level.response[k])));
+            distortion.emplace_back (x, 10.0 * std::log10 (std::max (level.totalVariance[k] - level.noiseVariance[k], 1.0e-30)));
+        }
+        magnitudes.push_back (std::move (magnitude));
+        distortions.push_back (std::move (distortion));
+    }
+    auto all = magnitudes;
+    all.insert (all.end(), distortions.begin(), distortions.end());
+    const PlotFrame blaFrame (blaArea, { xs.front(), xs.back() }, decibelRange (all, 90.0));
+    blaFrame.drawAxes (c.g, c.palette, u, "Frequency (log10 Hz)", "BLA and its distortion (dB)", false, false);
+    for (size_t i = 0; i < magnitudes.size(); ++i)
+    {
+        const auto colour = rampColour (c.palette, magnitudes.size() > 1 ? (double) i / (double) (magnitudes.size() - 1) : 0.0);
+        blaFrame.drawCurve (c.g, distortions[i], colour.withAlpha (0.45f), 1.2f * u, false);
+        blaFrame.drawCurve (c.g, magnitudes[i], colour, 2.0f * u, false);
+    }
+
+    std::vector<Row> rows { { "Verdict", verdictName (verdict) },
+                            { "Structure", juce::String (structureName (model.structure)) },
+                            { "Held-out ESR", juce::String (model.heldOutEsr, 6) } };
+    for (const auto& other : m.identification.models)
+        if (&other != &model)
+            rows.push_back ({ "  " + juce::String (structureName (other.structure)), juce::String (other.heldOutEsr, 6) });
+    auto counted = [] (size_t n, const char* what) { return juce::String (n) + " " + what + (n == 1 ? "" : "s"); };
+    rows.push_back ({ "Input filter", counted (model.pre.poles.size(), "pole") + ", " + counted (model.pre.zeros.size(), "zero") });
+    rows.push_back ({ "Output filter", counted (model.post.poles.size(), "pole") + ", " + counted (model.post.zeros.size(), "zero") });
+    rows.push_back ({ "Delay", juce::String (m.delay, 2) + " samples" });
+    rows.push_back ({ "Realisations", juce::String (m.layout.realisations) + " a level, 1 held out" });
+    auto side = drawFigures (c, l.side, "Model", rows);
+    c.g.setColour (verdictColour (c.palette, verdict));
+    c.g.fillRoundedRectangle (l.side.withHeight (6.0f * u), 3.0f * u);
+    std::vector<LegendEntry> legend { { c.palette.curve, "the curve" }, { filterColour (0), "input filter" }, { filterColour (1), "output filter" } };
+    for (size_t i = 0; i < m.bla.levels.size(); ++i)
+        legend.push_back ({ rampColour (c.palette, m.bla.levels.size() > 1 ? (double) i / (double) (m.bla.levels.size() - 1) : 0.0),
+                            "BLA at " + juce::String (20.0 * std::log10 (std::max (m.bla.levels[i].rms, 1.0e-12)), 1) + " dBFS RMS, faint: its distortion" });
+    drawLegend (c, side, legend);
+    return finish (c, l, withBanner);
+}
+
 } // namespace
 
 ReportPicture drawMeasurementReport (const MeasureOptions& o, const MeasureOutcome& outcome, const PictureOptions& options)
 {
+    if (outcome.model && outcome.model->model().structure != ModelStructure::staticCurve)
+        return drawModelReport (outcome, options);
     Canvas c (options);
     const auto& r = outcome.report;
     const auto& levels = outcome.levels;
@@ -397,19 +524,6 @@ ReportPicture drawComparisonPicture (const CurveComparison& comparison, const Pi
 namespace
 {
 // Cool to warm, as the swept value rises.
-juce::Colour rampColour (const PicturePalette& p, double t)
-{
-    return juce::Colour::fromHSV ((float) (0.62 - 0.58 * t), 0.78f, p.background.getBrightness() > 0.5f ? 0.72f : 0.98f, 1.0f);
-}
-
-juce::Range<double> paddedRange (double low, double high)
-{
-    if (! (high > low))
-        return { low - 1.0, low + 1.0 };
-    const auto pad = 0.06 * (high - low);
-    return { low - pad, high + pad };
-}
-
 // One figure of each measured point against the first swept value, a line
 // joining the points that share the other values.
 void drawFigureAgainstValue (Canvas& c, juce::Rectangle<float> area, const Sweep& sweep, const juce::String& title,

@@ -2,7 +2,8 @@
 # Redraws the pictures the README shows, into docs/: the plug-in's window
 # frozen on a curve (our demo host on a virtual display, as the end-to-end
 # test drives it), a report picture, a comparison picture and a family of
-# curves across a plug-in's parameter (Debian's swh Foldover). The main job
+# curves across a plug-in's parameter (Debian's swh Foldover), and a device
+# with memory identified as a curve between filters (MDA Overdrive). The main job
 # and the tests draw theirs under build/; only this script writes docs/.
 source "$(dirname "$0")/common.sh"
 build="${SONDERLITH_BUILD_DIR:-$SONDERLITH_ROOT/build}"
@@ -18,4 +19,5 @@ cp "$work/window/window.png" "$docs/plugin-window.png"
 "$build/tools/sonderlith" measure --demo tanh --noise-db -50 -o "$work/tanh-recording.tfunc" --png "$docs/report.png"
 "$build/tools/sonderlith" compare "$work/tanh.tfunc" "$work/tanh-recording.tfunc" --tolerance 0.02 --png "$docs/compare.png"
 "$build/tools/sonderlith" measure --plugin foldover_1213.so:foldover --sweep Drive=0:1:6 --png "$docs/family.png"
-echo "refreshed docs/plugin-window.png, docs/report.png, docs/compare.png and docs/family.png"
+"$build/tools/sonderlith" measure --plugin "MDA Overdrive" --set Drive=0.5 --set Muffle=0.8 --signal model --model auto --png "$docs/model.png"
+echo "refreshed docs/plugin-window.png, docs/report.png, docs/compare.png, docs/family.png and docs/model.png"

@@ -1,5 +1,7 @@
 #include "tests/tools/CommandFixture.h"
 
+#include "tests/support/Images.h"
+
 #include "dsp/Multisine.h"
 #include "dsp/ZeroPoleFilter.h"
 #include "persistence/TransferFunctionPreset.h"
@@ -45,11 +47,12 @@ TEST_F (Files, modelOfADeviceWithMemory)
 {
     const auto take = folder.getChildFile ("take.wav");
     writeWav (take, modelTake(), rate);
-    const auto preset = folder.getChildFile ("model.tfunc"), pre = folder.getChildFile ("pre.wav"), post = folder.getChildFile ("post.wav");
+    const auto preset = folder.getChildFile ("model.tfunc"), pre = folder.getChildFile ("pre.wav"), post = folder.getChildFile ("post.wav"),
+               png = folder.getChildFile ("model.png");
     CommandRun run;
     const auto report = runJson (folder.getChildFile ("model.json"),
                                  { "measure", "--xy", take.getFullPathName(), "--model", "auto", "-o", preset.getFullPathName(), "--pre-ir",
-                                   pre.getFullPathName(), "--post-ir", post.getFullPathName() },
+                                   pre.getFullPathName(), "--post-ir", post.getFullPathName(), "--png", png.getFullPathName() },
                                  run);
     ASSERT_EQ (run.code, 0) << run.err;
     EXPECT_EQ (report.getProperty ("verdict", {}).toString(), "good") << juce::JSON::toString (report.getProperty ("verdictReasons", {}));
@@ -70,6 +73,14 @@ TEST_F (Files, modelOfADeviceWithMemory)
         EXPECT_TRUE (reader->usesFloatingPointData);
         EXPECT_GT (reader->lengthInSamples, 8);
     }
+
+    // The picture: the curve above, the filters and the BLA below, each drawn.
+    const auto picture = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (picture.isValid());
+    png.copyFileTo (outputFolder().getChildFile ("measure-model.png"));
+    EXPECT_GT (brightPixels (picture, { 140, 100, 900, 450 }, 0.5f), 400) << "the curve";
+    EXPECT_GT (brightPixels (picture, { 140, 660, 460, 250 }, 0.5f), 400) << "the filters";
+    EXPECT_GT (brightPixels (picture, { 730, 660, 450, 250 }, 0.5f), 400) << "the BLA";
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (preset.loadFileAsData (bytes));

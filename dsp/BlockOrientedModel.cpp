@@ -39,6 +39,7 @@ Spectrum responseOf (const ZeroPoleFilter& f, size_t bins, size_t period)
 struct Split
 {
     ZeroPoleFilter pre, post;
+    double delay = 0.0; // samples after the output filter, beyond the delay taken out
     Spectrum preResponse, postResponse;
 };
 
@@ -186,19 +187,27 @@ struct Unit
     bool pole = false;
 };
 
+// Two real roots close together come out of a fit as a pair barely off the
+// real axis (their sum and product are what it sees): such a pair is taken
+// as two real roots, so each may go to its own filter and find its own place.
+constexpr double nearlyReal = 0.05;
+
 std::vector<Unit> unitsOf (const ZeroPoleFilter& f)
 {
     std::vector<Unit> units;
     for (const auto* roots : { &f.zeros, &f.poles })
         for (const auto r : *roots)
-            if (r.imag() > 0.0)
+            if (r.imag() >= nearlyReal)
                 units.push_back ({ { r, std::conj (r) }, roots == &f.poles });
+            else if (r.imag() > 0.0)
+                for (const auto real : { r.real() + r.imag(), r.real() - r.imag() })
+                    units.push_back ({ { real }, roots == &f.poles });
             else if (r.imag() == 0.0)
                 units.push_back ({ { r }, roots == &f.poles });
     return units;
 }
 
-Split splitOf (const std::vector<Unit>& units, unsigned preMask, double gain, double reference, size_t bins, size_t period)
+Split splitOf (const std::vector<Unit>& units, unsigned preMask, double gain, double reference, size_t bins, size_t period, double delay = 0.0)
 {
     ZeroPoleFilter pre, post;
     post.gain = gain;
@@ -219,8 +228,11 @@ Split splitOf (const std::vector<Unit>& units, unsigned preMask, double gain, do
         s.pre.gain = -s.pre.gain;
         s.post.gain = -s.post.gain;
     }
+    s.delay = delay;
     s.preResponse = responseOf (s.pre, bins, period);
     s.postResponse = responseOf (s.post, bins, period);
+    for (size_t k = 0; k < bins; ++k)
+        s.postResponse[k] *= std::polar (1.0, -2.0 * std::numbers::pi * (double) k * delay / (double) period);
     return s;
 }
 
@@ -364,15 +376,22 @@ void curveColumns (const Split& s, const SplineCurve& curve, const std::vector<c
 // curve only through its average slope, and its poles and zeros carry the
 // BLA's distortion noise; the model's own error does not. The curve's
 // columns are exact, the roots' by differences.
-std::vector<Unit> refinedJointly (const std::vector<Unit>& units, unsigned preMask, double gain, double reference, const MultisineLayout& layout,
-                                  const std::vector<const PeriodicRecord*>& records, RealFft& fft)
+struct Refined
+{
+    std::vector<Unit> units;
+    double delay = 0.0;
+};
+
+Refined refinedJointly (const std::vector<Unit>& units, unsigned preMask, double gain, double reference, const MultisineLayout& layout,
+                        const std::vector<const PeriodicRecord*>& records, RealFft& fft)
 {
     constexpr int intervals = 15, iterations = 12;
     const auto bins = layout.period / 2 + 1;
-    auto splitAt = [&] (const std::vector<double>& p) { return splitOf (unitsWith (units, p), preMask, gain, reference, bins, layout.period); };
+    // The roots, then a fraction of a sample of delay the BLA could not tell from the filters' phase.
+    auto splitAt = [&] (const std::vector<double>& p) { return splitOf (unitsWith (units, p), preMask, gain, reference, bins, layout.period, p.back()); };
+    auto finish = [&] (const std::vector<double>& p) { return Refined { unitsWith (units, p), p.back() }; };
     auto p = parametersOf (units);
-    if (p.empty())
-        return units;
+    p.push_back (0.0);
     auto split = splitAt (p);
     auto curve = fitCurve (split, records, fft, intervals, 1);
     auto r = residualsOf (split, curve, records, fft);
@@ -420,7 +439,7 @@ std::vector<Unit> refinedJointly (const std::vector<Unit>& units, unsigned preMa
                 r = rNext;
                 lambda = std::max (1.0e-9, lambda / 3.0);
                 if (progress < 1.0e-6)
-                    return unitsWith (units, p);
+                    return finish (p);
             }
             else
                 lambda *= 10.0;
@@ -428,7 +447,7 @@ std::vector<Unit> refinedJointly (const std::vector<Unit>& units, unsigned preMa
         if (! improved)
             break;
     }
-    return unitsWith (units, p);
+    return finish (p);
 }
 
 BlockOrientedModel finished (ModelStructure structure, const Split& s, const MultisineRecords& records, RealFft& fft)
@@ -437,6 +456,7 @@ BlockOrientedModel finished (ModelStructure structure, const Split& s, const Mul
     m.structure = structure;
     m.pre = s.pre;
     m.post = s.post;
+    m.delay = s.delay;
     m.curve = fitCurve (s, recordsOf (records, false, false), fft, finalIntervals, 1);
     m.heldOutEsr = esrOf (s, m.curve, recordsOf (records, true, false), fft);
     return m;
@@ -445,9 +465,9 @@ BlockOrientedModel finished (ModelStructure structure, const Split& s, const Mul
 
 double residualDelay (const BestLinearApproximation& bla, double earliest, double latest)
 {
-    // Every fourth point at one order: the cost only has to rank the shifts.
+    // Every eighth point at one order: the cost only has to rank the shifts.
     constexpr int order = 6;
-    constexpr size_t step = 4;
+    constexpr size_t step = 8;
     const auto pooled = pooledResponse (bla);
     auto costAt = [&] (double shift)
     {
@@ -460,26 +480,23 @@ double residualDelay (const BestLinearApproximation& bla, double earliest, doubl
         }
         return fitRational (r, order).cost;
     };
-    // Every other whole shift, then those beside the best.
-    auto best = earliest;
-    auto bestCost = HUGE_VAL;
-    auto tryShift = [&] (double shift)
-    {
-        if (const auto cost = costAt (shift); cost < bestCost)
-        {
-            best = shift;
-            bestCost = cost;
-        }
-    };
-    for (auto shift = std::ceil (earliest); shift <= latest; shift += 2.0)
-        tryShift (shift);
-    const auto coarse = best;
-    for (const auto shift : { coarse - 1.0, coarse + 1.0 })
-        tryShift (shift);
-    // The fraction by a parabola through the best whole shift and its neighbours.
-    const auto before = costAt (best - 1.0), after = costAt (best + 1.0);
-    const auto curvature = before - 2.0 * bestCost + after;
-    return curvature > 0.0 ? best + std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5) : best;
+    // A filter takes a whole delay short of the truth as easily as none (its
+    // numerator starts later), but cannot answer before its input: of the
+    // shifts that fit about as well as the best, the latest is the delay.
+    std::vector<std::pair<double, double>> costs;
+    for (auto shift = std::ceil (earliest); shift <= latest; shift += 1.0)
+        costs.emplace_back (shift, costAt (shift));
+    const auto best = std::min_element (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.second < b.second; })->second;
+    // "About as well": within twice the best, or within rounding of a perfect
+    // fit (noise-free data fit at many shifts to far below any real error).
+    double scale = 0.0;
+    for (size_t k = 0; k < pooled.frequencies.size(); k += step)
+        scale += pooled.weights[k] * std::norm (pooled.values[k]);
+    auto latestGood = earliest;
+    for (const auto& [shift, cost] : costs)
+        if (cost <= 2.0 * best + 1.0e-9 * scale)
+            latestGood = shift;
+    return latestGood;
 }
 
 void advanceOutputs (MultisineRecords& records, BestLinearApproximation& bla, double samples, size_t period)
@@ -539,7 +556,9 @@ Identification identifyBlockModels (const MultisineLayout& layout, const Multisi
     const auto bins = layout.period / 2 + 1;
     const auto reference = id.referenceFrequency;
 
-    id.models.push_back (finished (ModelStructure::staticCurve, splitOf ({}, 0u, 1.0, reference, bins, layout.period), records, fft));
+    const auto scanRecords = recordsOf (records, false, true);
+    const auto staticRefined = refinedJointly ({}, 0u, 1.0, reference, layout, scanRecords, fft);
+    id.models.push_back (finished (ModelStructure::staticCurve, splitOf ({}, 0u, 1.0, reference, bins, layout.period, staticRefined.delay), records, fft));
     const auto fit = fitRationalOfLowestOrder (pooledResponse (bla), highestOrder);
     if (! fit.filter.isStable() || ! std::isfinite (fit.cost))
         return id;
@@ -551,7 +570,6 @@ Identification identifyBlockModels (const MultisineLayout& layout, const Multisi
     // Every way of sharing the units, judged by a coarse curve on one
     // realisation a level and every fourth bin.
     const auto all = (1u << units.size()) - 1u;
-    const auto scanRecords = recordsOf (records, false, true);
     auto bestMask = 0u;
     auto bestError = HUGE_VAL;
     for (auto mask = 1u; mask < all; ++mask)
@@ -567,7 +585,7 @@ Identification identifyBlockModels (const MultisineLayout& layout, const Multisi
     auto add = [&] (ModelStructure structure, unsigned mask)
     {
         const auto refined = refinedJointly (units, mask, fit.filter.gain, reference, layout, scanRecords, fft);
-        id.models.push_back (finished (structure, splitOf (refined, mask, fit.filter.gain, reference, bins, layout.period), records, fft));
+        id.models.push_back (finished (structure, splitOf (refined.units, mask, fit.filter.gain, reference, bins, layout.period, refined.delay), records, fft));
     };
     add (ModelStructure::hammerstein, 0u);
     add (ModelStructure::wiener, all);

@@ -41,6 +41,7 @@ struct BlockOrientedModel
     // Each filter has unit gain at the reference frequency, so the curve
     // keeps the device's units there.
     ZeroPoleFilter pre, post;
+    double delay = 0.0; // Y later still, a fraction of a sample found with the filters
     SplineCurve curve;
     double heldOutEsr = 1.0; // on the realisations held out, every level
 };
@@ -53,12 +54,12 @@ struct Identification
     const BlockOrientedModel* find (ModelStructure) const;
 };
 
-// The delay Y still holds beyond what the device's filters explain, found
-// between `earliest` and `latest` samples (negative: Y was taken as later
-// than it is): the shift of the BLA's phase that a rational filter of
-// modest order fits best. A delay search on the signals finds where the
-// whole device lags most, its filters' group delay included; the filters
-// must keep theirs.
+// The whole delay Y still holds beyond what the device's filters explain,
+// found between `earliest` and `latest` samples (negative: Y was taken as
+// later than it is). A delay search on the signals finds where the whole
+// device lags most, its filters' group delay included; the filters must keep
+// theirs, and a rational filter of modest order fits the BLA's phase only
+// once no more than a fraction of the delay is left in it.
 double residualDelay (const BestLinearApproximation&, double earliest, double latest);
 
 // Y in the records and the BLA brought `samples` earlier (their periods

@@ -2,6 +2,7 @@
 
 #include "dsp/CaptureAlignment.h"
 #include "dsp/HarmonicAnalysis.h"
+#include "dsp/ModelDemoDevice.h"
 #include "dsp/PairPeaks.h"
 #include "dsp/RecordingEstimator.h"
 #include "dsp/TransferFunctionEstimator.h"
@@ -27,6 +28,13 @@ struct Window
 
 std::unique_ptr<CaptureSource> openCapture (const MeasureOptions& o, juce::String& error, juce::StringArray& notices)
 {
+    if (o.demo)
+        if (const auto device = modelDemoDevice (o.demo->device))
+        {
+            auto capture = playModelDemo (*device, o.demo->noiseDecibels, (int) std::lround (o.demo->delaySamples), o.demo->seed);
+            return CaptureSource::fromMemory (std::move (capture.x), std::move (capture.y), device->sampleRate,
+                                              "built-in device \"" + juce::String (device->name) + "\"");
+        }
     if (o.demo)
     {
         auto settings = *o.demo;

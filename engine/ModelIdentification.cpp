@@ -134,6 +134,7 @@ std::optional<ModelFigures> identifyModel (const CaptureSource& source, juce::in
         return std::nullopt;
     }
     figures.chosen = (size_t) (chosen - models.data());
+    figures.delay += chosen->delay;
     figures.why = whyChosen (figures.identification, *chosen, choice);
     figures.table = modelCurveTable (chosen->curve, figures.xPeak, figures.outputScale);
     if (! figures.table.valid)

@@ -1,4 +1,5 @@
 #include "dsp/BlockOrientedModel.h"
+#include "dsp/ModelDemoDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -102,5 +103,55 @@ TEST (BlockOrientedModel, findsTheCurveBetweenKnownFilters)
                 worst = std::max (worst, std::abs (chosen->curve (u) - curve (u)));
             }
             EXPECT_LT (worst, 0.005) << label;
+        }
+}
+
+// The built-in devices with memory, noise-free and with a -80 dBFS floor:
+// the structure each is made of is the one picked, the held-out realisations
+// are predicted to an ESR of 1e-4, and (the benchmark circuit apart) its
+// filters are found within 0.1 dB wherever they pass more than a tenth and
+// its curve within 0.005 over the range the inner signal covered.
+TEST (BlockOrientedModel, identifiesTheBuiltInDevicesWithMemory)
+{
+    for (const auto& name : modelDemoNames())
+        for (const auto noiseDb : { std::optional<double> {}, std::optional<double> { -80.0 } })
+        {
+            const auto label = name + (noiseDb ? ", noise" : "");
+            const auto device = *modelDemoDevice (name);
+            const auto layout = multisineLayout (device.sampleRate, 0.0);
+            const auto capture = playModelDemo (device, noiseDb, 0, 5);
+            const auto records = periodicRecords (layout, [&capture] (size_t first, size_t count, double* xs, double* ys) {
+                std::copy_n (capture.x.begin() + (std::ptrdiff_t) first, count, xs);
+                std::copy_n (capture.y.begin() + (std::ptrdiff_t) first, count, ys);
+            }, 0.0);
+            const auto id = identifyBlockModels (layout, records, estimateBla (layout, records));
+            const auto* chosen = simplestAdequate (id);
+            ASSERT_NE (chosen, nullptr) << label;
+            EXPECT_EQ (structureName (chosen->structure), structureName (device.structure)) << label;
+            EXPECT_LT (chosen->heldOutEsr, 1.0e-4) << label;
+            // The benchmark circuit's two real poles lie close together, and
+            // a split that puts both before the curve explains its output as
+            // well as the true one: it is judged as a whole only.
+            if (chosen->structure != device.structure || name == "wh-benchmark")
+                continue;
+            for (const auto& [found, truth] : { std::pair { &chosen->pre, device.pre }, std::pair { &chosen->post, device.post } })
+                if (truth)
+                {
+                    double worst = 0.0;
+                    for (auto k = layout.firstBin; k <= layout.lastBin; k += 7)
+                    {
+                        const auto f = (double) k / (double) layout.period;
+                        if (const auto expected = std::abs (truth->response (f)); expected > 0.1)
+                            worst = std::max (worst, std::abs (20.0 * std::log10 (std::abs (found->response (f)) / expected)));
+                    }
+                    EXPECT_LT (worst, 0.1) << label << (found == &chosen->pre ? ": input filter" : ": output filter");
+                }
+            double worst = 0.0;
+            for (int i = 0; i <= 100; ++i)
+            {
+                const auto u = chosen->curve.low + (chosen->curve.high - chosen->curve.low) * i / 100.0;
+                worst = std::max (worst, std::abs (chosen->curve (u) - device.curve (u)));
+            }
+            EXPECT_LT (worst, 0.005) << label << ": the curve";
         }
 }

@@ -1,3 +1,4 @@
+#include "engine/Measurement.h"
 #include "engine/ModelIdentification.h"
 #include "tests/support/TestSignals.h"
 
@@ -79,4 +80,26 @@ TEST (ModelIdentification, refusesRecordingsThatCannotGiveAModel)
     const auto cut = recording (0, 0.0, layout.blockLength() * 3 + 4000);
     EXPECT_FALSE (identifyModel (*cut, 0, cut->length(), std::nullopt, ModelChoice::automatic, error).has_value());
     EXPECT_TRUE (error.contains ("cut short: the window holds 7 of its realisations a level, at least 8")) << error;
+}
+
+// The built-in devices with memory through measure, as --demo plays them:
+// the delay search and the identification together pick the structure each
+// is made of, and a static device keeps the static measurement's curve.
+TEST (ModelIdentification, builtInDevicesThroughMeasure)
+{
+    for (const auto& [device, structure] : { std::pair { "static-curve", "static" }, std::pair { "highpass-curve", "wiener" },
+                                              std::pair { "wh-benchmark", "wiener-hammerstein" } })
+    {
+        MeasureOptions options;
+        options.demo = DemoSettings {};
+        options.demo->device = device;
+        options.model = ModelChoice::automatic;
+        const auto outcome = measure (options);
+        ASSERT_TRUE (outcome.ok) << device << ": " << outcome.error;
+        ASSERT_TRUE (outcome.model.has_value()) << device;
+        EXPECT_EQ (structureName (outcome.model->model().structure), structure) << device << ": " << outcome.model->why;
+        EXPECT_LT (outcome.model->model().heldOutEsr, 1.0e-3) << device;
+        EXPECT_EQ (&publishedCurve (outcome).table, juce::String (structure) == "static" ? &outcome.fit.smoothedBins : &outcome.model->table.smoothedBins)
+            << device;
+    }
 }

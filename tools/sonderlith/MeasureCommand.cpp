@@ -1,5 +1,7 @@
 #include "tools/sonderlith/Subcommands.h"
 
+#include "dsp/ModelDemoDevice.h"
+
 #include "report/MeasurementDocuments.h"
 #include "tools/sonderlith/MeasureOutputs.h"
 #include "persistence/SafeFileWrite.h"
@@ -12,6 +14,14 @@
 
 namespace
 {
+// The built-in devices: curves played with a sine, and devices with memory.
+std::vector<std::string> everyDemoName()
+{
+    auto names = demoDeviceNames();
+    names.insert (names.end(), modelDemoNames().begin(), modelDemoNames().end());
+    return names;
+}
+
 struct MeasureRequest
 {
     MeasureOptions options;
@@ -35,8 +45,9 @@ void addOptions (CLI::App& c, MeasureRequest& r)
     once (c.add_option ("--y", r.yFile, "the device's output, recorded with --x"))->type_name ("OUT.wav");
     once (c.add_option ("--channel", r.channel, "the channel of --x and --y to read, or of the plug-in's output (default 1)"))->check (wholeIn (1, 64));
     once (c.add_option ("--xy", r.xyFile, "one stereo file: X left, Y right"))->type_name ("FILE");
-    once (c.add_option ("--demo", r.demoDevice, "a built-in device instead of recordings: a 0 dB sine through a known curve"))
-        ->transform (oneOf (demoDeviceNames()))
+    once (c.add_option ("--demo", r.demoDevice, "a built-in device instead of recordings: a 0 dB sine through a known curve, or a curve between "
+                                                "known filters (wh-benchmark, pedal, ...) played with the model stimulus"))
+        ->transform (oneOf (everyDemoName()))
         ->type_name ("DEVICE");
     once (c.add_option_function<double> ("--noise-db", [&r] (double db) { r.noiseDecibels = db; }, "noise added to the built-in device's output, RMS in dBFS"))
         ->check (numberIn (-200.0, 0.0))

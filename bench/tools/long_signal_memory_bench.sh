@@ -5,12 +5,8 @@
 # Reference in the same run: Python writing as many 24-bit samples to a WAV
 # a block at a time (its interpreter's own footprint and nothing more).
 # usage: bench/tools/long_signal_memory_bench.sh [BUILD_FOLDER]
-set -euo pipefail
-build="${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}"
-command="$build/tools/sonderlith"
-out="$(mktemp -d)"
-trap 'rm -rf "$out"' EXIT
-echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+# shellcheck source=bench_common.sh
+source "$(dirname "$0")/bench_common.sh"
 peak() { # label, then the command
   local label="$1"; shift
   /usr/bin/time -f "%M %e" -o "$out/time" "$@" >/dev/null 2>"$out/err" || { echo "$label: failed: $(tail -3 "$out/err")"; return; }

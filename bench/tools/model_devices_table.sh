@@ -4,12 +4,8 @@
 # the held-out ESR of one static curve against the structure chosen, the
 # verdict, and the time it took. Run after ./scripts/test.sh.
 # usage: bench/tools/model_devices_table.sh [BUILD_FOLDER]
-set -euo pipefail
-build="${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}"
-command="$build/tools/sonderlith"
-out="$(mktemp -d)"
-trap 'rm -rf "$out"' EXIT
-echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+# shellcheck source=bench_common.sh
+source "$(dirname "$0")/bench_common.sh"
 printf '%-48s %-12s %-20s %-12s %-9s %s\n' "device" "static ESR" "chosen" "its ESR" "verdict" "seconds"
 while IFS='|' read -r name id options; do
   [ -n "$name" ] || continue

@@ -53,6 +53,16 @@ std::pair<std::vector<double>, std::vector<double>> play (const MultisineLayout&
     return { std::move (x), std::move (u) };
 }
 
+// Every structure identified from X and Y in memory, aligned.
+Identification identify (const MultisineLayout& layout, const std::vector<double>& x, const std::vector<double>& y)
+{
+    const auto records = periodicRecords (layout, [&x, &y] (size_t first, size_t count, double* xs, double* ys) {
+        std::copy_n (x.begin() + (std::ptrdiff_t) first, count, xs);
+        std::copy_n (y.begin() + (std::ptrdiff_t) first, count, ys);
+    }, 0.0);
+    return identifyBlockModels (layout, records, estimateBla (layout, records));
+}
+
 double largestDbApart (const ZeroPoleFilter& a, const ZeroPoleFilter& b, const MultisineLayout& layout)
 {
     double worst = 0.0;
@@ -83,11 +93,7 @@ TEST (BlockOrientedModel, findsTheCurveBetweenKnownFilters)
         {
             const auto label = std::string (device.name) + (noiseDb ? ", noise" : "");
             const auto [x, y] = play (layout, device, noiseDb);
-            const auto records = periodicRecords (layout, [&x, &y] (size_t first, size_t count, double* xs, double* ys) {
-                std::copy_n (x.begin() + (std::ptrdiff_t) first, count, xs);
-                std::copy_n (y.begin() + (std::ptrdiff_t) first, count, ys);
-            }, 0.0);
-            const auto id = identifyBlockModels (layout, records, estimateBla (layout, records));
+            const auto id = identify (layout, x, y);
             const auto* chosen = simplestAdequate (id);
             ASSERT_NE (chosen, nullptr) << label;
             EXPECT_EQ (structureName (chosen->structure), structureName (device.expected)) << label;
@@ -120,11 +126,7 @@ TEST (BlockOrientedModel, identifiesTheBuiltInDevicesWithMemory)
             const auto device = *modelDemoDevice (name);
             const auto layout = multisineLayout (device.sampleRate, 0.0);
             const auto capture = playModelDemo (device, noiseDb, 0, 5);
-            const auto records = periodicRecords (layout, [&capture] (size_t first, size_t count, double* xs, double* ys) {
-                std::copy_n (capture.x.begin() + (std::ptrdiff_t) first, count, xs);
-                std::copy_n (capture.y.begin() + (std::ptrdiff_t) first, count, ys);
-            }, 0.0);
-            const auto id = identifyBlockModels (layout, records, estimateBla (layout, records));
+            const auto id = identify (layout, capture.x, capture.y);
             const auto* chosen = simplestAdequate (id);
             ASSERT_NE (chosen, nullptr) << label;
             EXPECT_EQ (structureName (chosen->structure), structureName (device.structure)) << label;

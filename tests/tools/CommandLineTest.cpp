@@ -64,7 +64,7 @@ TEST (CommandLine, usageErrorsExitTwoAndSayWhy)
     for (const auto& c : { Case { {}, "Usage: sonderlith" },
                            Case { { "frobnicate" }, "Unknown command 'frobnicate'" },
                            Case { { "--frobnicate" }, "Unknown option '--frobnicate'" },
-                           Case { { "measure", "--demo", "fuzz" }, "--demo: fuzz not in {tanh,hardclip,asym,hysteresis}" },
+                           Case { { "measure", "--demo", "fuzz" }, "--demo: fuzz not in {tanh,hardclip,asym,hysteresis,wh-benchmark,pedal,curve-lowpass,highpass-curve,static-curve}" },
                            Case { { "measure", "--demo", "tanh", "--force", "--force" }, "--force is given twice" },
                            Case { { "measure", "--demo", "tanh", "--theme", "sepia" }, "--theme: sepia not in {dark,light}" },
                            Case { { "measure", "--demo", "tanh", "--size", "100x100" }, "--size: expects WIDTHxHEIGHT in pixels, 320x240 to 8000x8000, not '100x100'" },

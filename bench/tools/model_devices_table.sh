@@ -36,11 +36,11 @@ SWH Chebyshev distortion (an envelope)|chebstortion_1430.so:chebstortion|
 Barry's Satan Maximiser (an envelope)|satan_maximiser_1408.so:satanMaximiser|
 MDA Bandisto (three bands)|MDA Bandisto|
 MDA Degrade (sample and hold)|MDA Degrade|
-GxTubeScreamer|http://guitarix.sourceforge.net/plugins/gxts9#ts9sim|
-GxRat|http://guitarix.sourceforge.net/plugins/gx_aclipper_#_aclipper_|
-GxBigMuffPi|http://guitarix.sourceforge.net/plugins/gx_bmp_#_bmp_|
-GxFuzzFaceJH2|http://guitarix.sourceforge.net/plugins/gx_fuzzface_#_fuzzface_|
-Calf Saturator|http://calf.sourceforge.net/plugins/Saturator|
-Invada Tube Distortion (mono)|http://invadarecords.com/plugins/lv2/tube/mono|
+GxTubeScreamer|GxTubeScreamer|
+GxRat|GxRat|
+GxBigMuffPi|GxBigMuffPi|
+GxFuzzFaceJH2|GxFuzzFaceJH2|
+Calf Saturator|Calf Saturator|
+Invada Tube Distortion (mono)|Invada Tube Distortion (mono)|
 ZamAutoSat|urn:zamaudio:ZamAutoSat|
 DEVICES

@@ -192,12 +192,12 @@ struct Unit
 // as two real roots, so each may go to its own filter and find its own place.
 constexpr double nearlyReal = 0.05;
 
-std::vector<Unit> unitsOf (const ZeroPoleFilter& f)
+std::vector<Unit> unitsOf (const ZeroPoleFilter& f, bool splitNearlyReal)
 {
     std::vector<Unit> units;
     for (const auto* roots : { &f.zeros, &f.poles })
         for (const auto r : *roots)
-            if (r.imag() >= nearlyReal)
+            if (r.imag() >= nearlyReal || (r.imag() > 0.0 && ! splitNearlyReal))
                 units.push_back ({ { r, std::conj (r) }, roots == &f.poles });
             else if (r.imag() > 0.0)
                 for (const auto real : { r.real() + r.imag(), r.real() - r.imag() })
@@ -563,16 +563,17 @@ Identification identifyBlockModels (const MultisineLayout& layout, const Multisi
     if (! fit.filter.isStable() || ! std::isfinite (fit.cost))
         return id;
     id.linearPart = fit.filter;
-    const auto units = unitsOf (fit.filter);
+    auto units = unitsOf (fit.filter, true);
     if (units.size() > (size_t) mostUnits)
-        return id;
+        units = unitsOf (fit.filter, false);
 
     // Every way of sharing the units, judged by a coarse curve on one
-    // realisation a level and every fourth bin.
+    // realisation a level and every fourth bin, while they are few enough;
+    // all before or all after the curve need no search.
     const auto all = (1u << units.size()) - 1u;
     auto bestMask = 0u;
     auto bestError = HUGE_VAL;
-    for (auto mask = 1u; mask < all; ++mask)
+    for (auto mask = 1u; mask < all && units.size() <= (size_t) mostUnits; ++mask)
     {
         const auto s = splitOf (units, mask, fit.filter.gain, reference, bins, layout.period);
         const auto error = esrOf (s, fitCurve (s, scanRecords, fft, scanIntervals, 4), scanRecords, fft);

@@ -157,3 +157,4 @@ TEST (BlockOrientedModel, identifiesTheBuiltInDevicesWithMemory)
             EXPECT_LT (worst, 0.005) << label << ": the curve";
         }
 }
+

@@ -7,7 +7,7 @@
 
 namespace
 {
-PeriodicRecord recordOf (const MultisineLayout& layout, const PairReader& read, size_t blockStart, RealFft& fft, double fraction)
+PeriodicRecord recordOf (const MultisineLayout& layout, const PairReader& read, size_t blockStart, RealFft& fft, double advance)
 {
     const auto n = layout.period, bins = n / 2 + 1;
     const auto steady = layout.periodsEach - 1;
@@ -26,7 +26,9 @@ PeriodicRecord recordOf (const MultisineLayout& layout, const PairReader& read, 
     }
     for (size_t k = 0; k < bins; ++k)
     {
-        r.x[k] *= std::polar (1.0, -2.0 * std::numbers::pi * (double) k * fraction / (double) n);
+        // Y moves, not X: the curve acts on X's own samples, which a
+        // fractional shift would replace by values between them.
+        r.y[k] *= std::polar (1.0, 2.0 * std::numbers::pi * (double) k * advance / (double) n);
         // The sample variance of the periods, then of their mean.
         const auto spread = steady > 1 ? std::max (0.0, ySquares[k] - steady * std::norm (r.y[k])) / (steady - 1) : 0.0;
         r.yNoiseVariance[k] = spread / steady;
@@ -35,13 +37,13 @@ PeriodicRecord recordOf (const MultisineLayout& layout, const PairReader& read, 
 }
 } // namespace
 
-MultisineRecords periodicRecords (const MultisineLayout& layout, const PairReader& read, double fraction)
+MultisineRecords periodicRecords (const MultisineLayout& layout, const PairReader& read, double advance)
 {
     RealFft fft (layout.period);
     MultisineRecords records (layout.levelsDb.size());
     for (int level = 0; level < (int) records.size(); ++level)
         for (int r = 0; r < layout.realisations; ++r)
-            records[(size_t) level].push_back (recordOf (layout, read, layout.blockStart (level, r), fft, fraction));
+            records[(size_t) level].push_back (recordOf (layout, read, layout.blockStart (level, r), fft, advance));
     return records;
 }
 

@@ -23,10 +23,9 @@ using MultisineRecords = std::vector<std::vector<PeriodicRecord>>;
 // laid out, Y already moved back by the device's whole delay).
 using PairReader = std::function<void (size_t first, size_t count, double* x, double* y)>;
 
-// The records of a take; X is delayed by `fraction` of a sample (through its
-// spectrum: the periods repeat) to meet Y where the device's delay is not
-// whole.
-MultisineRecords periodicRecords (const MultisineLayout&, const PairReader&, double fraction);
+// The records of a take; Y is moved back by `advance` samples more than the
+// reader did (through its spectrum: the periods repeat).
+MultisineRecords periodicRecords (const MultisineLayout&, const PairReader&, double advance);
 
 // The best linear approximation of the device at one level: the response
 // averaged over the realisations, at every excited bin, with the variance of

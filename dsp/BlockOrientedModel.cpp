@@ -483,20 +483,31 @@ double residualDelay (const BestLinearApproximation& bla, double earliest, doubl
     // A filter takes a whole delay short of the truth as easily as none (its
     // numerator starts later), but cannot answer before its input: of the
     // shifts that fit about as well as the best, the latest is the delay.
+    // Whole shifts from `earliest` first (a digital device's delay is whole),
+    // then eighths about the one taken (an analogue one's is not).
     std::vector<std::pair<double, double>> costs;
-    for (auto shift = std::ceil (earliest); shift <= latest; shift += 1.0)
+    for (auto shift = earliest; shift <= latest; shift += 1.0)
         costs.emplace_back (shift, costAt (shift));
-    const auto best = std::min_element (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.second < b.second; })->second;
-    // "About as well": within twice the best, or within rounding of a perfect
-    // fit (noise-free data fit at many shifts to far below any real error).
     double scale = 0.0;
     for (size_t k = 0; k < pooled.frequencies.size(); k += step)
         scale += pooled.weights[k] * std::norm (pooled.values[k]);
-    auto latestGood = earliest;
-    for (const auto& [shift, cost] : costs)
-        if (cost <= 2.0 * best + 1.0e-9 * scale)
-            latestGood = shift;
-    return latestGood;
+    auto latestGood = [&]
+    {
+        const auto best = std::min_element (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.second < b.second; })->second;
+        // "About as well": within twice the best, or within rounding of a
+        // perfect fit (noise-free data fit at many shifts to far below any
+        // real error).
+        auto latestShift = earliest;
+        for (const auto& [shift, cost] : costs)
+            if (cost <= 2.0 * best + 1.0e-9 * scale)
+                latestShift = std::max (latestShift, shift);
+        return latestShift;
+    };
+    const auto whole = latestGood();
+    for (int eighth = -7; eighth <= 7; ++eighth)
+        if (eighth != 0 && whole + eighth / 8.0 >= earliest && whole + eighth / 8.0 <= latest)
+            costs.emplace_back (whole + eighth / 8.0, costAt (whole + eighth / 8.0));
+    return latestGood();
 }
 
 void advanceOutputs (MultisineRecords& records, BestLinearApproximation& bla, double samples, size_t period)

@@ -110,18 +110,22 @@ std::optional<ModelFigures> identifyModel (const CaptureSource& source, juce::in
         delay = delayOf (source, figures.layout, figures.start, error);
     if (! delay)
         return std::nullopt;
-    const auto whole = (juce::int64) std::floor (*delay);
+    // The search above lags the device as a whole, its filters' group delay
+    // included, so Y is read from where the device could answer at the
+    // earliest: a later start would take in the response to the next
+    // realisation. The rest of the delay is a turn of the steady periods.
+    const auto readFrom = (juce::int64) std::floor (*delay - groupDelayReach);
     auto records = periodicRecords (figures.layout, [&] (size_t first, size_t count, double* x, double* y) {
         source.readX (figures.start + (juce::int64) first, (int) count, x);
-        source.readY (figures.start + (juce::int64) first + whole, (int) count, y);
-    }, *delay - (double) whole);
+        source.readY (figures.start + (juce::int64) first + readFrom, (int) count, y);
+    }, *delay - (double) readFrom);
     figures.bla = estimateBla (figures.layout, records);
-    // The search above lags the device as a whole, its filters' group delay
-    // included; that part goes back to the filters.
-    // Even where Y cannot answer before X, the delay apart from the filters
-    // may come out below zero: the filters fitted then carry a lag of their
-    // own, which the delay takes back (a fit bound to causal delays is worse).
-    const auto residual = residualDelay (figures.bla, -groupDelayReach, 8.0);
+    // The group delay goes back to the filters: the rest is looked for about
+    // whole delays overall. Even where Y cannot answer before X, it may come
+    // out below zero: the filters fitted then carry a lag of their own, which
+    // the delay takes back (a fit bound to causal delays is worse).
+    const auto fraction = *delay - std::floor (*delay);
+    const auto residual = residualDelay (figures.bla, -groupDelayReach - fraction, 8.0);
     advanceOutputs (records, figures.bla, residual, figures.layout.period);
     figures.delay = *delay + residual;
     figures.identification = identifyBlockModels (figures.layout, records, figures.bla);

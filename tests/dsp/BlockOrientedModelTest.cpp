@@ -131,9 +131,12 @@ TEST (BlockOrientedModel, identifiesTheBuiltInDevicesWithMemory)
             ASSERT_NE (chosen, nullptr) << label;
             EXPECT_EQ (structureName (chosen->structure), structureName (device.structure)) << label;
             EXPECT_LT (chosen->heldOutEsr, 1.0e-4) << label;
-            // The benchmark circuit's two real poles lie close together, and
-            // a split that puts both before the curve explains its output as
-            // well as the true one: it is judged as a whole only.
+            // The benchmark circuit's BLA is fitted as closely with its
+            // output filter's real pole traded for zeros near the Nyquist
+            // frequency, where the BLA lies under the distortion; the split
+            // of that fit (both real poles before the curve) explains the
+            // held-out realisations to an ESR of 2e-9: it is judged as a
+            // whole only.
             if (chosen->structure != device.structure || name == "wh-benchmark")
                 continue;
             for (const auto& [found, truth] : { std::pair { &chosen->pre, device.pre }, std::pair { &chosen->post, device.post } })

@@ -1,3 +1,4 @@
+#include "dsp/ModelDemoDevice.h"
 #include "engine/Measurement.h"
 #include "engine/ModelIdentification.h"
 #include "tests/support/TestSignals.h"
@@ -84,11 +85,11 @@ TEST (ModelIdentification, refusesRecordingsThatCannotGiveAModel)
 
 // The built-in devices with memory through measure, as --demo plays them:
 // the delay search and the identification together pick the structure each
-// is made of, and a static device keeps the static measurement's curve.
+// is made of and give the whole delay back to its filters (Y is not late),
+// and a static device keeps the static measurement's curve.
 TEST (ModelIdentification, builtInDevicesThroughMeasure)
 {
-    for (const auto& [device, structure] : { std::pair { "static-curve", "static" }, std::pair { "highpass-curve", "wiener" },
-                                              std::pair { "wh-benchmark", "wiener-hammerstein" } })
+    for (const auto& device : modelDemoNames())
     {
         MeasureOptions options;
         options.demo = DemoSettings {};
@@ -97,9 +98,11 @@ TEST (ModelIdentification, builtInDevicesThroughMeasure)
         const auto outcome = measure (options);
         ASSERT_TRUE (outcome.ok) << device << ": " << outcome.error;
         ASSERT_TRUE (outcome.model.has_value()) << device;
-        EXPECT_EQ (structureName (outcome.model->model().structure), structure) << device << ": " << outcome.model->why;
-        EXPECT_LT (outcome.model->model().heldOutEsr, 1.0e-3) << device;
-        EXPECT_EQ (&publishedCurve (outcome).table, juce::String (structure) == "static" ? &outcome.fit.smoothedBins : &outcome.model->table.smoothedBins)
+        const auto structure = modelDemoDevice (device)->structure;
+        EXPECT_EQ (structureName (outcome.model->model().structure), structureName (structure)) << device << ": " << outcome.model->why;
+        EXPECT_LT (outcome.model->model().heldOutEsr, 1.0e-4) << device;
+        EXPECT_NEAR (outcome.model->delay, 0.0, 0.1) << device;
+        EXPECT_EQ (&publishedCurve (outcome).table, structure == ModelStructure::staticCurve ? &outcome.fit.smoothedBins : &outcome.model->table.smoothedBins)
             << device;
     }
 }

@@ -53,6 +53,7 @@ BestLinearApproximation estimateBla (const MultisineLayout& layout, const Multis
     for (auto k = layout.firstBin; k <= layout.lastBin; ++k)
         bla.frequencies.push_back ((double) k / (double) layout.period);
     const auto used = layout.realisations - 1;
+    bla.realisations = std::max (1, used);
     const auto n = (double) layout.period;
     for (const auto& level : records)
     {
@@ -84,4 +85,61 @@ BestLinearApproximation estimateBla (const MultisineLayout& layout, const Multis
         bla.levels.push_back (std::move (a));
     }
     return bla;
+}
+
+const LinearApproximation& surestLevel (const BestLinearApproximation& bla)
+{
+    auto relativeSpread = [&] (const LinearApproximation& a)
+    {
+        double sum = 0.0;
+        for (size_t k = 0; k < bla.frequencies.size(); ++k)
+            sum += a.totalVariance[k] / std::max (std::norm (a.response[k]), 1.0e-300);
+        return sum;
+    };
+    return *std::min_element (bla.levels.begin(), bla.levels.end(), [&] (const auto& a, const auto& b) { return relativeSpread (a) < relativeSpread (b); });
+}
+
+std::complex<double> gainBetween (const BestLinearApproximation& bla, const LinearApproximation& base, const LinearApproximation& level)
+{
+    std::complex<double> cross = 0.0;
+    double own = 0.0;
+    for (size_t k = 0; k < bla.frequencies.size(); ++k)
+    {
+        cross += std::conj (base.response[k]) * level.response[k] / bla.frequencies[k];
+        own += std::norm (base.response[k]) / bla.frequencies[k];
+    }
+    return own > 0.0 ? cross / own : 0.0;
+}
+
+ShapeChange shapeChangeWithLevel (const BestLinearApproximation& bla)
+{
+    // The departure's power against what the spread of the two means
+    // explains: about 1 where the shape holds, whatever the bins.
+    constexpr double standsOut = 4.0;
+    ShapeChange change;
+    if (bla.levels.size() < 2)
+        return change;
+    const auto& base = surestLevel (bla);
+    for (size_t l = 0; l < bla.levels.size(); ++l)
+    {
+        const auto& level = bla.levels[l];
+        if (&level == &base)
+            continue;
+        const auto gain = gainBetween (bla, base, level);
+        if (! (std::abs (gain) > 0.0))
+            continue;
+        double departure = 0.0, response = 0.0, againstSpread = 0.0;
+        for (size_t k = 0; k < bla.frequencies.size(); ++k)
+        {
+            const auto apart = std::norm (level.response[k] / gain - base.response[k]);
+            departure += apart / bla.frequencies[k];
+            response += std::norm (base.response[k]) / bla.frequencies[k];
+            const auto spread = (level.totalVariance[k] / std::norm (gain) + base.totalVariance[k]) / bla.realisations + 1.0e-12 * std::norm (base.response[k]);
+            againstSpread += apart / spread;
+        }
+        const auto share = std::sqrt (departure / response);
+        if (share > change.share)
+            change = { share, againstSpread / (double) bla.frequencies.size() > standsOut, l, (size_t) (&base - bla.levels.data()) };
+    }
+    return change;
 }

@@ -43,6 +43,28 @@ struct BestLinearApproximation
 {
     std::vector<double> frequencies; // of the excited bins, as shares of the rate
     std::vector<LinearApproximation> levels;
+    int realisations = 1; // averaged in each level's response
 };
 
 BestLinearApproximation estimateBla (const MultisineLayout&, const MultisineRecords&);
+
+// The level least disturbed by distortion and noise, relative to its response.
+const LinearApproximation& surestLevel (const BestLinearApproximation&);
+
+// The gain that takes `base`'s response nearest `level`'s by least squares,
+// octaves weighing alike: a curve between two filters changes its BLA with
+// the level by such a gain only (its average slope there).
+std::complex<double> gainBetween (const BestLinearApproximation&, const LinearApproximation& base, const LinearApproximation& level);
+
+// How far the BLA's shape changes with the level beyond a gain: at the level
+// that departs most from the surest one, the RMS of the departure over the
+// band as a share of the response, and whether it stands out of the spread
+// between realisations (a dynamic that depends on the level, or feedback
+// around the curve) rather than being that spread.
+struct ShapeChange
+{
+    double share = 0.0;
+    bool significant = false;
+    size_t level = 0, base = 0; // the one departing most, and the surest
+};
+ShapeChange shapeChangeWithLevel (const BestLinearApproximation&);

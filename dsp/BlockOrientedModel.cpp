@@ -201,7 +201,9 @@ std::vector<Unit> unitsOf (const ZeroPoleFilter& f, bool splitNearlyReal)
                 units.push_back ({ { r, std::conj (r) }, roots == &f.poles });
             else if (r.imag() > 0.0)
                 for (const auto real : { r.real() + r.imag(), r.real() - r.imag() })
-                    units.push_back ({ { real }, roots == &f.poles });
+                    // A pair just inside the unit circle may part into a root
+                    // just outside it: a pole is reflected in, as the fit does.
+                    units.push_back ({ { roots == &f.poles && std::abs (real) >= 1.0 ? 1.0 / real : real }, roots == &f.poles });
             else if (r.imag() == 0.0)
                 units.push_back ({ { r }, roots == &f.poles });
     return units;
@@ -244,28 +246,14 @@ Split splitOf (const std::vector<Unit>& units, unsigned preMask, double gain, do
 FrequencyResponse pooledResponse (const BestLinearApproximation& bla)
 {
     const auto count = bla.frequencies.size();
-    auto relativeSpread = [&] (const LinearApproximation& a)
-    {
-        double sum = 0.0;
-        for (size_t k = 0; k < count; ++k)
-            sum += a.totalVariance[k] / std::max (std::norm (a.response[k]), 1.0e-300);
-        return sum;
-    };
-    const auto& base = *std::min_element (bla.levels.begin(), bla.levels.end(), [&] (const auto& a, const auto& b) { return relativeSpread (a) < relativeSpread (b); });
+    const auto& base = surestLevel (bla);
     FrequencyResponse r;
     r.frequencies = bla.frequencies;
     r.values.assign (count, 0.0);
     r.weights.assign (count, 0.0);
     for (const auto& level : bla.levels)
     {
-        Complex cross = 0.0;
-        double own = 0.0;
-        for (size_t k = 0; k < count; ++k)
-        {
-            cross += std::conj (base.response[k]) * level.response[k] / bla.frequencies[k];
-            own += std::norm (base.response[k]) / bla.frequencies[k];
-        }
-        const auto scale = cross / own;
+        const auto scale = gainBetween (bla, base, level);
         if (! (std::abs (scale) > 0.0))
             continue;
         for (size_t k = 0; k < count; ++k)
@@ -468,6 +456,7 @@ double residualDelay (const BestLinearApproximation& bla, double earliest, doubl
     // Every eighth point at one order: the cost only has to rank the shifts.
     constexpr int order = 6;
     constexpr size_t step = 8;
+    constexpr double unfittedShare = 0.05;
     const auto pooled = pooledResponse (bla);
     auto costAt = [&] (double shift)
     {
@@ -493,16 +482,22 @@ double residualDelay (const BestLinearApproximation& bla, double earliest, doubl
         scale += pooled.weights[k] * std::norm (pooled.values[k]);
     auto latestGood = [&]
     {
-        const auto best = std::min_element (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.second < b.second; })->second;
+        const auto lowest = std::min_element (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.second < b.second; })->second;
         // "About as well": within twice the best, or within rounding of a
         // perfect fit (noise-free data fit at many shifts to far below any
         // real error).
         auto latestShift = earliest;
         for (const auto& [shift, cost] : costs)
-            if (cost <= 2.0 * best + 1.0e-9 * scale)
+            if (cost <= 2.0 * lowest + 1.0e-9 * scale)
                 latestShift = std::max (latestShift, shift);
         return latestShift;
     };
+    // Where no filter of this order comes near the BLA (a speaker's long
+    // response, say), every shift fits about as badly and the latest means
+    // nothing: the delay search's lag stands.
+    const auto best = std::min_element (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.second < b.second; })->second;
+    if (best > unfittedShare * scale)
+        return 0.0;
     const auto whole = latestGood();
     for (int eighth = -7; eighth <= 7; ++eighth)
         if (eighth != 0 && whole + eighth / 8.0 >= earliest && whole + eighth / 8.0 <= latest)

@@ -179,8 +179,23 @@ Judgement judgeModel (const ModelFigures& m)
     auto percent = [] (double share) { return juce::String (100.0 * share, 1) + " %"; };
     const auto figures = "held-out ESR " + fixed (model.heldOutEsr, 4) + " (the " + juce::String (structureName (model.structure)) + " model leaves "
                          + percent (unexplained) + " of Y unexplained";
-    const auto cause = ": the device's dynamics change with its level (compression, sag, a bias shift) or feed back around its curve, "
-                       "which no curve between two filters models";
+    const auto change = shapeChangeWithLevel (m.bla);
+    const auto levelName = [&m] (size_t l) { return juce::String (m.layout.levelsDb[l], 0) + " dBFS"; };
+    // Within a few percent the shape holds; beyond that, yet within the
+    // spread, this take cannot tell.
+    constexpr double shapeHolds = 0.05;
+    const auto cause = change.significant
+                           ? ": its BLA changes shape with the level (by " + percent (change.share) + " beyond a gain at " + levelName (change.level)
+                                 + " against " + levelName (change.base)
+                                 + "): the dynamics depend on the level (compression, sag, a bias shift) or feed back around the curve, which no "
+                                   "curve between two filters models"
+                       : change.share <= shapeHolds
+                           ? ": its BLA keeps its shape at every level (within " + percent (change.share)
+                                 + "), so the dynamics do not change with the level; the device is more than one curve between two filters "
+                                   "(parallel paths, or filters of more than 8 poles and zeros)"
+                           : ": its BLA's shape moves with the level by " + percent (change.share)
+                                 + ", within the spread between realisations, so whether the dynamics change with the level cannot be told from "
+                                   "this take; a longer stimulus (more realisations) narrows the spread";
     if (unexplained > verdictLimits::failedResidual)
     {
         j.verdict = Verdict::failed;

@@ -49,6 +49,24 @@ ModelStructure structureOf (ModelChoice choice)
     return ModelStructure::staticCurve;
 }
 
+// How the verdict bands a held-out ESR: 0 good, 1 doubtful, 2 failed.
+int verdictBand (double esr)
+{
+    const auto unexplained = std::sqrt (esr);
+    return unexplained > verdictLimits::failedResidual ? 2 : unexplained > verdictLimits::doubtfulResidual ? 1 : 0;
+}
+
+// The simplest structure nearly as good as the best, unless the best alone
+// earns a better verdict: simplicity is no reason to fail a device.
+const BlockOrientedModel* simplestOfBestVerdict (const Identification& id)
+{
+    const auto* simplest = simplestAdequate (id);
+    if (simplest == nullptr)
+        return nullptr;
+    const auto& best = *std::min_element (id.models.begin(), id.models.end(), [] (const auto& a, const auto& b) { return a.heldOutEsr < b.heldOutEsr; });
+    return verdictBand (best.heldOutEsr) < verdictBand (simplest->heldOutEsr) ? &best : simplest;
+}
+
 juce::String whyChosen (const Identification& id, const BlockOrientedModel& chosen, ModelChoice choice)
 {
     const auto name = juce::String (structureName (chosen.structure));
@@ -131,7 +149,7 @@ std::optional<ModelFigures> identifyModel (const CaptureSource& source, juce::in
     figures.identification = identifyBlockModels (figures.layout, records, figures.bla);
 
     const auto& models = figures.identification.models;
-    const auto* chosen = choice == ModelChoice::automatic ? simplestAdequate (figures.identification) : figures.identification.find (structureOf (choice));
+    const auto* chosen = choice == ModelChoice::automatic ? simplestOfBestVerdict (figures.identification) : figures.identification.find (structureOf (choice));
     if (chosen == nullptr)
     {
         error = "No " + modelChoiceName (choice) + " model could be fitted: the best linear approximation has no stable fit of at most 8 poles and zeros";
@@ -196,13 +214,14 @@ Judgement judgeModel (const ModelFigures& m)
                            : ": its BLA's shape moves with the level by " + percent (change.share)
                                  + ", within the spread between realisations, so whether the dynamics change with the level cannot be told from "
                                    "this take; a longer stimulus (more realisations) narrows the spread";
-    if (unexplained > verdictLimits::failedResidual)
+    const auto band = verdictBand (model.heldOutEsr);
+    if (band == 2)
     {
         j.verdict = Verdict::failed;
         j.reasons.add ("No structure fits: " + figures + ", limit " + percent (verdictLimits::failedResidual) + ")" + cause);
         j.briefs.add ("no structure fits");
     }
-    else if (unexplained > verdictLimits::doubtfulResidual)
+    else if (band == 1)
     {
         j.verdict = Verdict::doubtful;
         j.reasons.add ("The model fits only roughly: " + figures + ", more than " + percent (verdictLimits::doubtfulResidual) + ")" + cause);

@@ -4,18 +4,23 @@
 # Debian's swh Wave shaper hosted by jalv, followed by a software device of
 # ours that delays by 37 samples; the capture must agree with the same
 # plug-in measured offline, find the round trip (the period plus 37) with and
-# without a reference, report a stalling client's dropouts, refuse what is not
+# without a reference, identify a device with memory (Debian's MDA Overdrive,
+# also in jalv) as the same plug-in measured offline, report a stalling client's dropouts, refuse what is not
 # there, and leave no port of its own behind, however it ends.
 # usage: capture_through_jack.sh SONDERLITH TEST_DEVICE SCHEMA OUTPUT_FOLDER
 set -euo pipefail
 sonderlith="$1" test_device="$2" schema="$3" out="$4"
 for tool in jackd jalv jack_lsp jack_connect lv2ls; do command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }; done
-bundle=/usr/lib/lv2/shaper-swh.lv2
+bundle=/usr/lib/lv2/shaper-swh.lv2 memory_bundle=/usr/lib/lv2/mda.lv2
 [ -d "$bundle" ] || { echo "skipped: Debian's swh-lv2 is not installed"; exit 77; }
+[ -d "$memory_bundle" ] || { echo "skipped: Debian's mda-lv2 is not installed"; exit 77; }
 rm -rf "$out" && mkdir -p "$out/lv2"
 ln -s "$bundle" "$out/lv2/"
 export LV2_PATH="$out/lv2"
 uri="$(lv2ls)" # the one plug-in of that bundle
+ln -s "$memory_bundle" "$out/lv2/"
+memory_uri=$("$sonderlith" plugins --format lv2 --json | /usr/bin/python3 -c \
+  "import json, sys; print(next(p['identifier'] for p in json.load(sys.stdin) if p['name'] == 'MDA Overdrive'))")
 
 # Names of their own, the same every run: JACK keeps a slot for each server
 # name until a server of that name starts again, and this test kills one on
@@ -99,6 +104,19 @@ capture 0 --out shaper:input --in late:out --ref sonderlith:out --level -1 --sec
 near "$(json "$out/ref.json" "d['device']['capture']['referenceDelaySamples']")" 256 0.05 || fail "the reference is not a period behind"
 near "$(json "$out/ref.json" "d['estimatedDelaySamples']")" 37 0.05 || fail "the device's own delay behind the reference is not 37"
 good_but_for_dropouts "$out/ref.json" || fail "the verdict with a reference is not good: $(cat "$out/last.out")"
+
+echo "a device with memory, identified through JACK as offline"
+jalv -x -n overdrive -c drive=0.5 -c muffle=0.8 "$memory_uri" <"$out/jalv.stdin" >"$out/jalv-overdrive.log" 2>&1 & pids+=($!)
+for _ in $(seq 100); do jack_lsp | grep -q '^overdrive:left_out$' && break; sleep 0.1; done
+"$sonderlith" measure --plugin "MDA Overdrive" --set Drive=0.5 --set Muffle=0.8 --signal model --model auto -o "$out/memory-offline.tfunc" \
+  >"$out/memory-offline.txt" || { cat "$out/memory-offline.txt"; exit 1; }
+capture 0 --out overdrive:left_in --in overdrive:left_out --signal model --model auto -o "$out/memory.tfunc" --json "$out/memory.json"
+structure=$(json "$out/memory.json" "d['model']['structure']")
+[ "$structure" != static ] || fail "the device with memory was taken for a static curve: $(cat "$out/last.out")"
+[ "$(json "$out/memory.json" "d['model']['heldOutEsr'][d['model']['structure']] < 1e-3")" = True ] || fail "the model does not explain the held-out realisations: $(cat "$out/last.out")"
+near "$(json "$out/memory.json" "d['model']['delaySamples']")" 256 0.5 || fail "the delay apart from the filters is not the period: $(grep 'behind' "$out/last.out")"
+good_but_for_dropouts "$out/memory.json" || fail "the model's verdict is not good: $(cat "$out/last.out")"
+"$sonderlith" compare "$out/memory-offline.tfunc" "$out/memory.tfunc" --tolerance 0.005 || fail "the curve inside differs from the one measured offline"
 
 echo "a stalling client's dropouts are reported"
 # On a server of its own, asynchronous as most are: a client late for its

@@ -20,7 +20,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config dpkg-dev
   jalv lilv-utils jackd2 libjack-jackd2-dev lintian
   python3-numpy python3-scipy xdotool imagemagick ardour libsndfile1-dev
   ladspa-sdk swh-plugins tap-plugins swh-lv2 mda-lv2 hyperfine libasound2-dev libasound2-plugins
-  lv2-dev sordi libeigen3-dev calf-plugins zam-plugins invada-studio-plugins-lv2 guitarix-lv2)
+  lv2-dev sordi libeigen3-dev calf-plugins zam-plugins invada-studio-plugins-lv2 guitarix-lv2 caps)
 
 log() { echo "bootstrap: $*" >&2; }
 

@@ -29,18 +29,43 @@ PY
 done <<'DEVICES'
 MDA Overdrive, Drive 0.5, Muffle 0.8|MDA Overdrive|--set Drive=0.5 --set Muffle=0.8
 MDA Overdrive, Drive 1, Muffle 0.5|MDA Overdrive|--set Drive=1 --set Muffle=0.5
-TAP TubeWarmth|tap_tubewarmth.so:tap_tubewarmth|
 MDA Combo (amp and speaker)|MDA Combo|
-
-SWH Chebyshev distortion (an envelope)|chebstortion_1430.so:chebstortion|
-Barry's Satan Maximiser (an envelope)|satan_maximiser_1408.so:satanMaximiser|
 MDA Bandisto (three bands)|MDA Bandisto|
 MDA Degrade (sample and hold)|MDA Degrade|
-GxTubeScreamer|GxTubeScreamer|
-GxRat|GxRat|
-GxBigMuffPi|GxBigMuffPi|
-GxFuzzFaceJH2|GxFuzzFaceJH2|
+TAP TubeWarmth|tap_tubewarmth.so:tap_tubewarmth|
+SWH Valve saturation|valve_1209.so:valve|
+SWH Chebyshev distortion (an envelope)|chebstortion_1430.so:chebstortion|
+Barry's Satan Maximiser (an envelope)|satan_maximiser_1408.so:satanMaximiser|
+C* Saturate (8x oversampled)|caps.so:Saturate|
+C* AmpVTS (amp and tone stack)|caps.so:AmpVTS|
 Calf Saturator|Calf Saturator|
+Calf Tape Simulator|Calf Tape Simulator|
 Invada Tube Distortion (mono)|Invada Tube Distortion (mono)|
 ZamAutoSat|urn:zamaudio:ZamAutoSat|
+ZamTube|ZamTube|
+GxAmplifier-X|GxAmplifier-X|
+Gx Alembic (preamp)|Gx Alembic|
+Gx Studio Preamp Mono|Gx Studio Preamp Mono|
+Gx w20|Gx w20|
+GxBigMuffPi|GxBigMuffPi|
+GxBooster|GxBooster|
+GxBoss DS1|GxBoss DS1|
+GxColorSound Tonebender|GxColorSound Tonebender|
+GxFuzz|GxFuzz|
+GxFuzzFaceFuller|GxFuzzFaceFuller|
+GxFuzzFaceJH2|GxFuzzFaceJH2|
+GxFuzzMaster|GxFuzzMaster|
+GxHogsFoot|GxHogsFoot|
+GxHornet|GxHornet|
+Gxjcm800pre|Gxjcm800pre|
+GxMetalHead|GxMetalHead|
+GxMole|GxMole|
+GxMuff|GxMuff|
+GxMXR Distortion|GxMXR Distortion|
+GxRangeMaster|GxRangeMaster|
+GxRat|GxRat|
+GxRedeye Chump|GxRedeye Chump|
+GxScreamingBird|GxScreamingBird|
+GxTape|GxTape|
+GxTubeScreamer|GxTubeScreamer|
 DEVICES

@@ -34,6 +34,21 @@ std::unique_ptr<CaptureSource> recording (size_t lead, double delay, size_t cut 
     y.resize (x.size());
     return CaptureSource::fromMemory (std::move (x), std::move (y), rate, "synthetic");
 }
+
+// The model stimulus through a curve in a feedback loop: the louder, the
+// less loop gain, so its resonance moves with the level.
+std::unique_ptr<CaptureSource> feedbackRecording()
+{
+    auto x = makeMultisineSignal (multisineLayout (rate, 0.0));
+    auto y = x;
+    double fedBack = 0.0;
+    for (auto& v : y)
+    {
+        v = std::tanh (3.0 * (v + 0.8 * fedBack));
+        fedBack = 0.9 * fedBack + 0.1 * v;
+    }
+    return CaptureSource::fromMemory (std::move (x), std::move (y), rate, "feedback");
+}
 } // namespace
 
 // A recording of the model stimulus is found within a longer take, Y's
@@ -105,4 +120,17 @@ TEST (ModelIdentification, builtInDevicesThroughMeasure)
         EXPECT_EQ (&publishedCurve (outcome).table, structure == ModelStructure::staticCurve ? &outcome.fit.smoothedBins : &outcome.model->table.smoothedBins)
             << device;
     }
+}
+
+// A device no curve between two filters models is not forced into one: the
+// verdict says so and why, from how its BLA changes with the level.
+TEST (ModelIdentification, saysWhyNoStructureFits)
+{
+    const auto source = feedbackRecording();
+    juce::String error;
+    const auto figures = identifyModel (*source, 0, source->length(), 0.0, ModelChoice::automatic, error);
+    ASSERT_TRUE (figures.has_value()) << error;
+    const auto judged = judgeModel (*figures);
+    ASSERT_NE (judged.verdict, Verdict::good) << figures->why;
+    EXPECT_TRUE (judged.reasons.joinIntoString ("\n").contains ("its BLA changes shape with the level")) << judged.reasons.joinIntoString ("\n");
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A LADSPA plug-in's controls in its own units, from the port's range hints:
 # bounds, a logarithmic range relative to the sample rate, integers, a
-# toggle, defaults, and names in UTF-8 that are shown and matched as such.
+# toggle, defaults (shown, and given to the plug-in), and names in UTF-8 that are shown and matched as such.
 # usage: ladspa_controls.sh SONDERLITH LADSPA_FOLDER
 set -euo pipefail
 command="$1"
@@ -31,6 +31,14 @@ assert abs(gain - 3 * 10 ** (6 / 20)) < 0.01, gain
 settings = {s["name"]: s["value"] for s in r["device"]["parameters"]}
 assert settings == {"Drive (dB)": "6", "Stages": "3", "Gr\u00f6\u00dfe": "2.5", "Corner (Hz)": "1000"}, settings' "$(cat "$json")" \
   || fail "the values set did not reach the plug-in: $json"
+
+# The defaults reach the plug-in too, the first control's among them (the
+# toolkit's start-up sets that one to a value of its own): 0 dB, one stage.
+"$command" measure --plugin "$id" --level -30 --seconds 10 --json "$json" >/dev/null 2>&1 || fail "measuring with the defaults failed"
+/usr/bin/python3 -c '
+import json, sys
+gain = json.loads(sys.argv[1])["smallSignalGain"]
+assert abs(gain - 1.0) < 0.01, gain' "$(cat "$json")" || fail "the defaults did not reach the plug-in: $json"
 
 refused() {
   local status=0 err

@@ -14,6 +14,7 @@ struct LadspaPort
     juce::String name;
     std::optional<double> lower, upper; // already multiplied by the rate where the port asks for it
     bool logarithmic = false, integer = false, toggled = false;
+    std::optional<double> defaultValue; // as its hints give it, where they give one
 };
 
 // The control inputs of descriptor `descriptorIndex` of a LADSPA library,

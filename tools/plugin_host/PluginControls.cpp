@@ -85,7 +85,7 @@ class LadspaControl final : public PluginControl
 {
 public:
     LadspaControl (juce::HostedAudioProcessorParameter& p, LadspaPort port_)
-        : PluginControl (p), port (std::move (port_)), initial (current())
+        : PluginControl (p), port (std::move (port_)), initial (port.defaultValue.value_or (current()))
     {
         if (port.toggled)
             range = { 0.0, 1.0 };
@@ -119,6 +119,14 @@ public:
         if (std::abs (current() - *wanted) > 1.0e-4 * std::max (1.0, std::abs (*wanted)))
             return quotedName() + " did not take " + text + ": it reads " + value();
         return {};
+    }
+
+    // The toolkit's start-up sets its first parameter to a normalised value
+    // of its own, which for some hints is not the port's default.
+    void restoreDefault() override
+    {
+        if (port.defaultValue && range)
+            parameter.setValue ((float) normalisedFor (std::clamp (*port.defaultValue, range->first, range->second)));
     }
 
 private:

@@ -22,6 +22,8 @@ public:
 
     // Empty when taken, else why not.
     virtual juce::String set (const juce::String& text) = 0;
+    // Back to the plug-in's own default, where hosting may have moved it.
+    virtual void restoreDefault() {}
     juce::String setNormalised (const juce::String& text);
 
 protected:

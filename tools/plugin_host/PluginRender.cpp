@@ -26,6 +26,8 @@ juce::String namesOf (const std::vector<std::unique_ptr<PluginControl>>& control
 juce::String setParameters (juce::AudioPluginInstance& plugin, const juce::PluginDescription& scanned, const RenderSettings& s, juce::StringArray& settings)
 {
     const auto controls = controlsOf (plugin, scanned);
+    for (const auto& c : controls)
+        c->restoreDefault();
     for (const auto& [name, value] : s.parameters)
     {
         auto* c = controlNamed (controls, name);

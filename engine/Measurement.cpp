@@ -235,7 +235,7 @@ juce::String flatSignal (const CaptureSource& source, Window w)
 
 // Why the delay search found nothing: too little to search, nothing to
 // align (silent, constant, not a number), or no correlation within reach.
-juce::String whyNoDelay (const CaptureSource& source, Window window, const DelayEstimate& estimate)
+juce::String whyNoDelay (const CaptureSource& source, Window window, const DelayEstimate& estimate, bool pluginRendered)
 {
     const auto searched = estimate.maximumLag;
     constexpr int shortestSearch = 16;
@@ -244,8 +244,12 @@ juce::String whyNoDelay (const CaptureSource& source, Window window, const Delay
                + " samples, too few to find a delay in; play a longer signal";
     if (const auto flat = flatSignal (source, window); flat.isNotEmpty())
         return flat;
-    return "Could not estimate the latency: no clear correlation between X and Y within " + juce::String (searched) + " samples either way ("
-           + juce::String ((double) searched / source.sampleRate(), 3) + " s); if Y lags further, give the delay with --delay";
+    const auto within = "Could not estimate the latency: no clear correlation between X and Y within " + juce::String (searched) + " samples either way ("
+                        + juce::String ((double) searched / source.sampleRate(), 3) + " s)";
+    // A plug-in played offline has no delay to give: its output does not follow its input.
+    if (pluginRendered)
+        return within + ": the plug-in's output does not follow its input at these settings (check them, or its output for runaway values)";
+    return within + "; if Y lags further, give the delay with --delay";
 }
 
 // A device played here cannot answer before its input: a plug-in once the
@@ -495,7 +499,7 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
         outcome.estimatedDelay = estimateCaptureDelay (*source, window, stimulus, earliestDelay (o));
         if (! outcome.estimatedDelay->found)
         {
-            outcome.error = whyNoDelay (*source, window, *outcome.estimatedDelay);
+            outcome.error = whyNoDelay (*source, window, *outcome.estimatedDelay, o.rendered && ! o.rendered->capture);
             return outcome;
         }
         delay = outcome.estimatedDelay->samples;

@@ -36,10 +36,10 @@ err="$("$host" parameters "no such plug-in" 2>/dev/null)" || status=$?
 [ "$status" = 1 ] && grep -q '^refused: no installed plug-in matches "no such plug-in"' <<< "$err" || fail "an unknown name is not refused: $err"
 status=0
 err="$("$host" parameters "$lv2/sonderlith-test-devices.lv2" 2>/dev/null)" || status=$?
-[ "$status" = 1 ] && grep -q '^refused: 7 plug-ins match' <<< "$err" || fail "a bundle of several plug-ins is not refused with them: $err"
+[ "$status" = 1 ] && grep -q '^refused: 8 plug-ins match' <<< "$err" || fail "a bundle of several plug-ins is not refused with them: $err"
 status=0
 err="$("$host" parameters "Sonderlith test " 2>/dev/null)" || status=$?
-[ "$status" = 1 ] && grep -q '^refused: 7 plug-ins match "Sonderlith test "; name one of them:' <<< "$err" && grep -q 'urn:sonderlith:test:hangs' <<< "$err" \
+[ "$status" = 1 ] && grep -q '^refused: 8 plug-ins match "Sonderlith test "; name one of them:' <<< "$err" && grep -q 'urn:sonderlith:test:hangs' <<< "$err" \
   || fail "an ambiguous name does not list the candidates: $err"
 # The command's view of it.
 "$command" plugins --format ladspa --json 2>/dev/null | /usr/bin/python3 -c '

@@ -32,7 +32,7 @@ typedef struct LV2_Descriptor
     const void* (*extension_data) (const char*);
 } LV2_Descriptor;
 
-enum { falseLatency, crashes, hangs, notANumber, generator, refusesToLoad, chatty, deviceCount };
+enum { falseLatency, crashes, hangs, notANumber, generator, refusesToLoad, chatty, scrambles, deviceCount };
 
 enum { chattyLatency = 64 };
 
@@ -45,6 +45,7 @@ typedef struct
     const float* gain;
     float delayLine[chattyLatency];
     unsigned position;
+    uint32_t noise; /* the scrambler's generator state */
 } Device;
 
 /* A megabyte and more on both outputs, with lines a careless reader would take for answers. */
@@ -109,7 +110,12 @@ static void run (LV2_Handle h, uint32_t n)
     if (d->latency) /* it has none: 100 samples, or what its control says (below -999 not a number) */
         *d->latency = d->gain == NULL ? 100.0f : *d->gain < -999.0f ? NAN : *d->gain;
     for (uint32_t i = 0; i < n; ++i)
-        d->out[i] = d->kind == notANumber ? NAN : d->kind == generator ? 0.5f : d->in[i];
+    {
+        /* The scrambler plays noise of its own, whatever it is given. */
+        d->noise = d->noise * 1664525u + 1013904223u;
+        const float noise = (float) (d->noise >> 8) / 16777216.0f - 0.5f;
+        d->out[i] = d->kind == notANumber ? NAN : d->kind == generator ? 0.5f : d->kind == scrambles ? noise : d->in[i];
+    }
 }
 
 static void cleanup (LV2_Handle h) { free (h); }
@@ -118,7 +124,7 @@ static const void* noExtensions (const char* uri) { (void) uri; return NULL; }
 #define DEVICE(name) { "urn:sonderlith:test:" name, instantiate, connect, NULL, run, NULL, cleanup, noExtensions }
 static const LV2_Descriptor devices[deviceCount] = { DEVICE ("false-latency"), DEVICE ("crashes"), DEVICE ("hangs"),
                                                      DEVICE ("not-a-number"), DEVICE ("generator"), DEVICE ("refuses-to-load"),
-                                                     DEVICE ("chatty") };
+                                                     DEVICE ("chatty"), DEVICE ("scrambler") };
 
 static LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const char* path, const LV2_Feature* const* features)
 {

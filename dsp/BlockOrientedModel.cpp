@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace
 {
@@ -18,6 +19,7 @@ using Spectrum = std::vector<Complex>;
 constexpr int highestOrder = 8;
 constexpr int scanIntervals = 5, finalIntervals = 31; // cubic B-spline intervals over the curve's range
 constexpr int mostUnits = 10;                         // 1024 ways to share them at most
+constexpr size_t sharingsRefined = 3;
 
 // The four cubic B-splines that are nonzero at t (0 <= t < 1 within an interval).
 std::array<double, 4> splineWeights (double t)
@@ -575,29 +577,34 @@ Identification identifyBlockModels (const MultisineLayout& layout, const Multisi
 
     // Every way of sharing the units, judged by a coarse curve on one
     // realisation a level and every fourth bin, while they are few enough;
-    // all before or all after the curve need no search.
+    // all before or all after the curve need no search. The coarse judgement
+    // only ranks them roughly: the best few are refined, and the one that
+    // then explains the estimation data best is kept.
     const auto all = (1u << units.size()) - 1u;
-    auto bestMask = 0u;
-    auto bestError = HUGE_VAL;
+    std::vector<std::pair<double, unsigned>> sharings;
     for (auto mask = 1u; mask < all && units.size() <= (size_t) mostUnits; ++mask)
     {
         const auto s = splitOf (units, mask, fit.filter.gain, reference, bins, layout.period);
-        const auto error = esrOf (s, fitCurve (s, scanRecords, fft, scanIntervals, 4), scanRecords, fft);
-        if (error < bestError)
-        {
-            bestError = error;
-            bestMask = mask;
-        }
+        sharings.emplace_back (esrOf (s, fitCurve (s, scanRecords, fft, scanIntervals, 4), scanRecords, fft), mask);
     }
-    auto add = [&] (ModelStructure structure, unsigned mask)
+    std::sort (sharings.begin(), sharings.end());
+    sharings.resize (std::min<size_t> (sharings.size(), sharingsRefined));
+    const auto estimation = recordsOf (records, false, false);
+    auto modelOf = [&] (ModelStructure structure, unsigned mask)
     {
         const auto refined = refinedJointly (units, mask, fit.filter.gain, reference, layout, scanRecords, fft);
-        id.models.push_back (finished (structure, splitOf (refined.units, mask, fit.filter.gain, reference, bins, layout.period, refined.delay), records, fft));
+        const auto split = splitOf (refined.units, mask, fit.filter.gain, reference, bins, layout.period, refined.delay);
+        auto model = finished (structure, split, records, fft);
+        return std::pair { model, esrOf (split, model.curve, estimation, fft) };
     };
-    add (ModelStructure::hammerstein, 0u);
-    add (ModelStructure::wiener, all);
-    if (bestMask != 0u)
-        add (ModelStructure::wienerHammerstein, bestMask);
+    id.models.push_back (modelOf (ModelStructure::hammerstein, 0u).first);
+    id.models.push_back (modelOf (ModelStructure::wiener, all).first);
+    std::optional<std::pair<BlockOrientedModel, double>> best;
+    for (const auto& [coarse, mask] : sharings)
+        if (auto candidate = modelOf (ModelStructure::wienerHammerstein, mask); ! best || candidate.second < best->second)
+            best = std::move (candidate);
+    if (best)
+        id.models.push_back (best->first);
     return id;
 }
 

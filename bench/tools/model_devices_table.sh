@@ -42,7 +42,7 @@ Calf Saturator|Calf Saturator|
 Calf Tape Simulator|Calf Tape Simulator|
 Invada Tube Distortion (mono)|Invada Tube Distortion (mono)|
 ZamAutoSat|urn:zamaudio:ZamAutoSat|
-ZamTube|ZamTube|
+ZamTube|urn:zamaudio:ZamTube|
 GxAmplifier-X|GxAmplifier-X|
 Gx Alembic (preamp)|Gx Alembic|
 Gx Studio Preamp Mono|Gx Studio Preamp Mono|

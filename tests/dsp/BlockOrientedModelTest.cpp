@@ -114,9 +114,10 @@ TEST (BlockOrientedModel, findsTheCurveBetweenKnownFilters)
 
 // The built-in devices with memory, noise-free and with a -80 dBFS floor:
 // the structure each is made of is the one picked, the held-out realisations
-// are predicted to an ESR of 1e-4, and (the benchmark circuit apart) its
-// filters are found within 0.1 dB wherever they pass more than a tenth and
-// its curve within 0.005 over the range the inner signal covered.
+// are predicted to an ESR of 1e-4 and within twice the noise floor's, and
+// (the benchmark circuit apart) its filters are found within 0.1 dB wherever
+// they pass more than a tenth and its curve within 0.005 over the range the
+// inner signal covered.
 TEST (BlockOrientedModel, identifiesTheBuiltInDevicesWithMemory)
 {
     for (const auto& name : modelDemoNames())
@@ -131,6 +132,15 @@ TEST (BlockOrientedModel, identifiesTheBuiltInDevicesWithMemory)
             ASSERT_NE (chosen, nullptr) << label;
             EXPECT_EQ (structureName (chosen->structure), structureName (device.structure)) << label;
             EXPECT_LT (chosen->heldOutEsr, 1.0e-4) << label;
+            if (noiseDb)
+            {
+                // The noise left in the mean of the steady periods, over Y's power.
+                double power = 0.0;
+                for (const auto v : capture.y)
+                    power += v * v / (double) capture.y.size();
+                const auto floor = std::pow (10.0, *noiseDb / 10.0) / (layout.periodsEach - 1) / power;
+                EXPECT_LT (chosen->heldOutEsr, 2.0 * floor) << label << ": the noise floor's ESR is " << floor;
+            }
             // The benchmark circuit's BLA is fitted as closely with its
             // output filter's real pole traded for zeros near the Nyquist
             // frequency, where the BLA lies under the distortion; the split

@@ -245,7 +245,7 @@ Split splitOf (const std::vector<Unit>& units, unsigned preMask, double gain, do
 // against the level least disturbed by distortion; the surer points weigh
 // more, and octaves weigh alike rather than the top one most (a full grid
 // has as many bins in it as in all below).
-FrequencyResponse pooledResponse (const BestLinearApproximation& bla)
+FrequencyResponse pooledResponse (const BestLinearApproximation& bla, bool octavesAlike = true)
 {
     const auto count = bla.frequencies.size();
     const auto& base = surestLevel (bla);
@@ -268,7 +268,9 @@ FrequencyResponse pooledResponse (const BestLinearApproximation& bla)
     for (size_t k = 0; k < count; ++k)
     {
         r.values[k] /= r.weights[k];
-        r.weights[k] /= r.frequencies[k];
+        // Without the octaves' weighting, each point's weight is the inverse
+        // of its mean's variance, and a fit's cost a chi-square.
+        r.weights[k] *= octavesAlike ? 1.0 / r.frequencies[k] : (double) bla.realisations;
     }
     return r;
 }
@@ -459,7 +461,7 @@ double residualDelay (const BestLinearApproximation& bla, double earliest, doubl
     constexpr int order = 6;
     constexpr size_t step = 8;
     constexpr double unfittedShare = 0.05;
-    const auto pooled = pooledResponse (bla);
+    const auto pooled = pooledResponse (bla, false);
     auto costAt = [&] (double shift)
     {
         FrequencyResponse r;
@@ -482,15 +484,21 @@ double residualDelay (const BestLinearApproximation& bla, double earliest, doubl
     double scale = 0.0;
     for (size_t k = 0; k < pooled.frequencies.size(); k += step)
         scale += pooled.weights[k] * std::norm (pooled.values[k]);
+    const auto points = (double) ((pooled.frequencies.size() + step - 1) / step);
     auto latestGood = [&]
     {
         const auto lowest = std::min_element (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.second < b.second; })->second;
-        // "About as well": within twice the best, or within rounding of a
+        // "About as well": a chi-square no more than 4 above the best (one
+        // parameter's 95 % bound), scaled up where the fit itself leaves more
+        // than the BLA's spread, but never tighter than 15 % of the best
+        // (variances from a few realisations, and a BLA not quite rational,
+        // move fits of one order by about that); or within rounding of a
         // perfect fit (noise-free data fit at many shifts to far below any
         // real error).
+        const auto tolerance = std::max (4.0 * std::max (1.0, lowest / points), 0.15 * lowest) + 1.0e-9 * scale;
         auto latestShift = earliest;
         for (const auto& [shift, cost] : costs)
-            if (cost <= 2.0 * lowest + 1.0e-9 * scale)
+            if (cost <= lowest + tolerance)
                 latestShift = std::max (latestShift, shift);
         return latestShift;
     };

@@ -61,8 +61,9 @@ TEST (ModelIdentification, identifiesADeviceFromARecording)
     const auto figures = identifyModel (*source, 0, source->length(), std::nullopt, ModelChoice::automatic, error);
     ASSERT_TRUE (figures.has_value()) << error;
     EXPECT_EQ (figures->start, 9000);
-    // A fraction of a sample may go to the filters as well as to the delay.
-    EXPECT_NEAR (figures->delay, 23.4, 1.0);
+    // A delay that is not whole is a response of its own, which the filters
+    // approximate: up to two samples of it may go to them.
+    EXPECT_NEAR (figures->delay, 23.4, 2.0);
     EXPECT_EQ (structureName (figures->model().structure), "wiener-hammerstein") << figures->why;
     EXPECT_LT (figures->model().heldOutEsr, 1.0e-4);
     EXPECT_TRUE (figures->why.startsWith ("wiener-hammerstein")) << figures->why;

@@ -478,41 +478,45 @@ double residualDelay (const BestLinearApproximation& bla, double earliest, doubl
     // shifts that fit about as well as the best, the latest is the delay.
     // Whole shifts from `earliest` first (a digital device's delay is whole),
     // then eighths about the one taken (an analogue one's is not).
-    std::vector<std::pair<double, double>> costs;
+    using Costs = std::vector<std::pair<double, double>>;
+    Costs whole;
     for (auto shift = earliest; shift <= latest; shift += 1.0)
-        costs.emplace_back (shift, costAt (shift));
+        whole.emplace_back (shift, costAt (shift));
     double scale = 0.0;
     for (size_t k = 0; k < pooled.frequencies.size(); k += step)
         scale += pooled.weights[k] * std::norm (pooled.values[k]);
     const auto points = (double) ((pooled.frequencies.size() + step - 1) / step);
-    auto latestGood = [&]
+    auto lowestOf = [] (const Costs& c) { return std::min_element (c.begin(), c.end(), [] (const auto& a, const auto& b) { return a.second < b.second; })->second; };
+    // Within rounding of a perfect fit too: noise-free data fit at many
+    // shifts to far below any real error.
+    auto latestWithin = [&] (const Costs& c, double bound)
     {
-        const auto lowest = std::min_element (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.second < b.second; })->second;
-        // "About as well": a chi-square no more than 4 above the best (one
-        // parameter's 95 % bound), scaled up where the fit itself leaves more
-        // than the BLA's spread, but never tighter than 15 % of the best
-        // (variances from a few realisations, and a BLA not quite rational,
-        // move fits of one order by about that); or within rounding of a
-        // perfect fit (noise-free data fit at many shifts to far below any
-        // real error).
-        const auto tolerance = std::max (4.0 * std::max (1.0, lowest / points), 0.15 * lowest) + 1.0e-9 * scale;
-        auto latestShift = earliest;
-        for (const auto& [shift, cost] : costs)
-            if (cost <= lowest + tolerance)
+        auto latestShift = c.front().first;
+        for (const auto& [shift, cost] : c)
+            if (cost <= bound + 1.0e-9 * scale)
                 latestShift = std::max (latestShift, shift);
         return latestShift;
     };
     // Where no filter of this order comes near the BLA (a speaker's long
     // response, say), every shift fits about as badly and the latest means
     // nothing: the delay search's lag stands.
-    const auto best = std::min_element (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.second < b.second; })->second;
-    if (best > unfittedShare * scale)
+    const auto lowestWhole = lowestOf (whole);
+    if (lowestWhole > unfittedShare * scale)
         return 0.0;
-    const auto whole = latestGood();
+    // A whole sample's shift moves the fit a lot where it is past the
+    // delay: within twice the best is about as well. A fraction moves it
+    // less, so the eighths ask for a chi-square no more than 4 above their
+    // best (one parameter's 95 % bound), scaled up where the fit itself
+    // leaves more than the BLA's spread, and at least 15 % (variances from
+    // a few realisations, and a BLA not quite rational, move fits of one
+    // order by about that).
+    const auto taken = latestWithin (whole, 2.0 * lowestWhole);
+    Costs near { *std::find_if (whole.begin(), whole.end(), [taken] (const auto& c) { return c.first == taken; }) };
     for (int eighth = -7; eighth <= 7; ++eighth)
-        if (eighth != 0 && whole + eighth / 8.0 >= earliest && whole + eighth / 8.0 <= latest)
-            costs.emplace_back (whole + eighth / 8.0, costAt (whole + eighth / 8.0));
-    return latestGood();
+        if (const auto shift = taken + eighth / 8.0; eighth != 0 && shift >= earliest && shift <= latest)
+            near.emplace_back (shift, costAt (shift));
+    const auto lowestNear = lowestOf (near);
+    return latestWithin (near, lowestNear + std::max (4.0 * std::max (1.0, lowestNear / points), 0.15 * lowestNear));
 }
 
 void advanceOutputs (MultisineRecords& records, BestLinearApproximation& bla, double samples, size_t period)

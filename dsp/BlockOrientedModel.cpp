@@ -91,9 +91,10 @@ public:
     {
         const auto u = innerSignal (r, fft);
         std::vector<std::vector<double>> basis ((size_t) basisCount(), std::vector<double> (u.size(), 0.0));
+        const auto knots = shape.knots();
         for (size_t n = 0; n < u.size(); ++n)
         {
-            const auto [i, t] = shape.intervalOf (u[n]);
+            const auto [i, t] = knots.intervalOf (u[n]);
             const auto w = splineWeights (t);
             for (int j = 0; j < 4; ++j)
                 basis[(size_t) (i + j)][n] = w[(size_t) j];
@@ -127,8 +128,7 @@ Spectrum predict (const Split& s, const SplineCurve& curve, const PeriodicRecord
 {
     const CurveFit shape (s, curve);
     auto u = shape.innerSignal (r, fft);
-    for (auto& v : u)
-        v = curve (v);
+    curve.apply (u);
     auto y = fft.forward (u);
     for (size_t k = 0; k < y.size(); ++k)
         y[k] *= s.postResponse[k];
@@ -542,11 +542,16 @@ std::string structureName (ModelStructure s)
     return {};
 }
 
-std::pair<int, double> SplineCurve::intervalOf (double u) const noexcept
+SplineCurve::Knots SplineCurve::knots() const noexcept
 {
-    const auto warp = [this] (double v) { return std::asinh (v / width); };
-    const auto position = std::clamp ((warp (u) - warp (low)) / (warp (high) - warp (low)), 0.0, 1.0) * intervals();
-    const auto i = std::min (intervals() - 1, (int) position);
+    const auto warpedLow = std::asinh (low / width), warpedHigh = std::asinh (high / width);
+    return { warpedLow, intervals() / (warpedHigh - warpedLow), width, intervals() };
+}
+
+std::pair<int, double> SplineCurve::Knots::intervalOf (double u) const noexcept
+{
+    const auto position = std::clamp ((std::asinh (u / width) - warpedLow) * intervalsPerWarp, 0.0, (double) intervals);
+    const auto i = std::min (intervals - 1, (int) position);
     return { i, position - i };
 }
 
@@ -558,6 +563,20 @@ double SplineCurve::operator() (double u) const
     for (int j = 0; j < 4; ++j)
         sum += w[(size_t) j] * coefficients[(size_t) (i + j)];
     return sum;
+}
+
+void SplineCurve::apply (std::vector<double>& u) const
+{
+    const auto k = knots();
+    for (auto& v : u)
+    {
+        const auto [i, t] = k.intervalOf (v);
+        const auto w = splineWeights (t);
+        double sum = 0.0;
+        for (int j = 0; j < 4; ++j)
+            sum += w[(size_t) j] * coefficients[(size_t) (i + j)];
+        v = sum;
+    }
 }
 
 const BlockOrientedModel* Identification::find (ModelStructure s) const

@@ -30,9 +30,19 @@ struct SplineCurve
     std::vector<double> coefficients; // the number of intervals plus 3
 
     double operator() (double u) const;
+    void apply (std::vector<double>& u) const; // in place, as operator() on each
     int intervals() const noexcept { return (int) coefficients.size() - 3; }
-    // The interval u falls in and its place within it (0..1), u held within the range.
-    std::pair<int, double> intervalOf (double u) const noexcept;
+
+    // Where u falls among the knots: the warp of the range's ends taken once.
+    struct Knots
+    {
+        double warpedLow, intervalsPerWarp, width;
+        int intervals;
+        // The interval u falls in and its place within it (0..1), u held within the range.
+        std::pair<int, double> intervalOf (double u) const noexcept;
+    };
+    Knots knots() const noexcept;
+    std::pair<int, double> intervalOf (double u) const noexcept { return knots().intervalOf (u); }
 };
 
 struct BlockOrientedModel

@@ -595,11 +595,12 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
         if (! outcome.model)
             return outcome;
         // A static device keeps the curve a static measurement gives, and its
-        // verdict unless the model (which then found nothing better) fares worse.
+        // verdict unless the model (which then found nothing better) fares as
+        // badly or worse: then why no structure fits is said too.
         const auto judged = judgeModel (*outcome.model);
         if (outcome.model->model().structure != ModelStructure::staticCurve)
             outcome.judgement = judged;
-        else if (judged.verdict > outcome.judgement.verdict)
+        else if (judged.verdict != Verdict::good && judged.verdict >= outcome.judgement.verdict)
         {
             outcome.judgement.verdict = judged.verdict;
             outcome.judgement.reasons.addArray (judged.reasons);

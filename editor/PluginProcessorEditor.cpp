@@ -308,6 +308,12 @@ void PluginProcessorEditor::updateControlStates()
     resized();
 }
 
+void PluginProcessorEditor::setMillisecondClock (const std::function<double()>& clock)
+{
+    visualizer.millisecondClock = clock;
+    glowOverlay.millisecondClock = clock;
+}
+
 void PluginProcessorEditor::updateTimeWindowEnabled()
 {
     timeWindowCombo.setEnabled (roundedChoice (processor.parameters, "visualizationMode") == 1);

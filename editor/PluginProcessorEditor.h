@@ -88,6 +88,10 @@ public:
     ui_panels::MenuPanel* getLogoMenu() const noexcept { return logoMenu.get(); }
     void mouseEnter (const juce::MouseEvent&) override;
 
+    // The clock the plot's and the glow spill's repaint throttles read; tests
+    // and benchmarks step it.
+    void setMillisecondClock (const std::function<double()>& clock);
+
     // Seams for tests and other front ends; unset, the native save dialog and
     // the default browser are used.
     std::function<void (const juce::File& folder, const juce::String& pattern, std::function<void (const juce::File&)> chosen)> onChooseSaveFile;

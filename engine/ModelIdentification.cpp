@@ -56,17 +56,6 @@ int verdictBand (double esr)
     return unexplained > verdictLimits::failedResidual ? 2 : unexplained > verdictLimits::doubtfulResidual ? 1 : 0;
 }
 
-// The simplest structure nearly as good as the best, unless the best alone
-// earns a better verdict: simplicity is no reason to fail a device.
-const BlockOrientedModel* simplestOfBestVerdict (const Identification& id)
-{
-    const auto* simplest = simplestAdequate (id);
-    if (simplest == nullptr)
-        return nullptr;
-    const auto& best = *std::min_element (id.models.begin(), id.models.end(), [] (const auto& a, const auto& b) { return a.heldOutEsr < b.heldOutEsr; });
-    return verdictBand (best.heldOutEsr) < verdictBand (simplest->heldOutEsr) ? &best : simplest;
-}
-
 juce::String whyChosen (const Identification& id, const BlockOrientedModel& chosen, ModelChoice choice)
 {
     const auto name = juce::String (structureName (chosen.structure));
@@ -79,6 +68,16 @@ juce::String whyChosen (const Identification& id, const BlockOrientedModel& chos
            + ", " + juce::String (structureName (best->structure)) + " " + fixed (best->heldOutEsr, 6) + ")";
 }
 } // namespace
+
+// Simplicity is no reason to fail a device.
+const BlockOrientedModel* simplestOfBestVerdict (const Identification& id)
+{
+    const auto* simplest = simplestAdequate (id);
+    if (simplest == nullptr)
+        return nullptr;
+    const auto& best = *std::min_element (id.models.begin(), id.models.end(), [] (const auto& a, const auto& b) { return a.heldOutEsr < b.heldOutEsr; });
+    return verdictBand (best.heldOutEsr) < verdictBand (simplest->heldOutEsr) ? &best : simplest;
+}
 
 juce::String modelChoiceName (ModelChoice choice)
 {

@@ -53,6 +53,10 @@ std::optional<ModelFigures> identifyModel (const CaptureSource&, juce::int64 win
 // Y over the curve's; `outputScale` is that peak.
 FitResult modelCurveTable (const SplineCurve&, double& xPeak, double& outputScale);
 
+// The structure `auto` takes: the simplest nearly as good as the best,
+// unless the best alone earns a better verdict. Null when none was fitted.
+const BlockOrientedModel* simplestOfBestVerdict (const Identification&);
+
 // The chosen model judged on the held-out realisations, by the limits a
 // static curve is judged by.
 Judgement judgeModel (const ModelFigures&);

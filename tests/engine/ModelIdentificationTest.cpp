@@ -135,3 +135,36 @@ TEST (ModelIdentification, saysWhyNoStructureFits)
     ASSERT_NE (judged.verdict, Verdict::good) << figures->why;
     EXPECT_TRUE (judged.reasons.joinIntoString ("\n").contains ("its BLA changes shape with the level")) << judged.reasons.joinIntoString ("\n");
 }
+
+// auto takes the simplest structure nearly as good as the best (within 1.5
+// times its held-out ESR), unless only the best earns a better verdict.
+TEST (ModelIdentification, autoTakesTheSimplestUnlessItFailsWhereTheBestDoesNot)
+{
+    const struct
+    {
+        const char* name;
+        double hammerstein, wiener;
+        ModelStructure expected;
+    } cases[] = {
+        { "both good: the simpler", 0.0020, 0.0015, ModelStructure::hammerstein },
+        { "both doubtful: the simpler", 0.014, 0.010, ModelStructure::hammerstein },
+        { "the simpler failed, the best doubtful: the best", 0.094, 0.0665, ModelStructure::wiener },
+        { "the simpler not nearly as good: the best", 0.0030, 0.0010, ModelStructure::wiener },
+    };
+    for (const auto& c : cases)
+    {
+        Identification id;
+        for (const auto& [structure, esr] : { std::pair { ModelStructure::staticCurve, 0.9 }, std::pair { ModelStructure::hammerstein, c.hammerstein },
+                                              std::pair { ModelStructure::wiener, c.wiener } })
+        {
+            BlockOrientedModel m;
+            m.structure = structure;
+            m.heldOutEsr = esr;
+            id.models.push_back (m);
+        }
+        const auto* chosen = simplestOfBestVerdict (id);
+        ASSERT_NE (chosen, nullptr) << c.name;
+        EXPECT_EQ (structureName (chosen->structure), structureName (c.expected)) << c.name;
+    }
+    EXPECT_EQ (simplestOfBestVerdict (Identification {}), nullptr);
+}

@@ -555,9 +555,9 @@ std::pair<int, double> SplineCurve::Knots::intervalOf (double u) const noexcept
     return { i, position - i };
 }
 
-double SplineCurve::operator() (double u) const
+double SplineCurve::valueAt (const Knots& k, double u) const noexcept
 {
-    const auto [i, t] = intervalOf (u);
+    const auto [i, t] = k.intervalOf (u);
     const auto w = splineWeights (t);
     double sum = 0.0;
     for (int j = 0; j < 4; ++j)
@@ -565,18 +565,13 @@ double SplineCurve::operator() (double u) const
     return sum;
 }
 
+double SplineCurve::operator() (double u) const { return valueAt (knots(), u); }
+
 void SplineCurve::apply (std::vector<double>& u) const
 {
     const auto k = knots();
     for (auto& v : u)
-    {
-        const auto [i, t] = k.intervalOf (v);
-        const auto w = splineWeights (t);
-        double sum = 0.0;
-        for (int j = 0; j < 4; ++j)
-            sum += w[(size_t) j] * coefficients[(size_t) (i + j)];
-        v = sum;
-    }
+        v = valueAt (k, v);
 }
 
 const BlockOrientedModel* Identification::find (ModelStructure s) const
@@ -621,19 +616,21 @@ Identification identifyBlockModels (const MultisineLayout& layout, const Multisi
     std::sort (sharings.begin(), sharings.end());
     sharings.resize (std::min<size_t> (sharings.size(), sharingsRefined));
     const auto estimation = recordsOf (records, false, false);
-    auto modelOf = [&] (ModelStructure structure, unsigned mask)
+    auto splitRefined = [&] (unsigned mask)
     {
         const auto refined = refinedJointly (units, mask, fit.filter.gain, reference, layout, scanRecords, fft);
-        const auto split = splitOf (refined.units, mask, fit.filter.gain, reference, bins, layout.period, refined.delay);
-        auto model = finished (structure, split, records, fft);
-        return std::pair { model, esrOf (split, model.curve, estimation, fft) };
+        return splitOf (refined.units, mask, fit.filter.gain, reference, bins, layout.period, refined.delay);
     };
-    id.models.push_back (modelOf (ModelStructure::hammerstein, 0u).first);
-    id.models.push_back (modelOf (ModelStructure::wiener, all).first);
+    id.models.push_back (finished (ModelStructure::hammerstein, splitRefined (0u), records, fft));
+    id.models.push_back (finished (ModelStructure::wiener, splitRefined (all), records, fft));
     std::optional<std::pair<BlockOrientedModel, double>> best;
     for (const auto& [coarse, mask] : sharings)
-        if (auto candidate = modelOf (ModelStructure::wienerHammerstein, mask); ! best || candidate.second < best->second)
-            best = std::move (candidate);
+    {
+        const auto split = splitRefined (mask);
+        auto model = finished (ModelStructure::wienerHammerstein, split, records, fft);
+        if (const auto error = esrOf (split, model.curve, estimation, fft); ! best || error < best->second)
+            best = std::pair { std::move (model), error };
+    }
     if (best)
         id.models.push_back (best->first);
     return id;

@@ -42,6 +42,7 @@ struct SplineCurve
         std::pair<int, double> intervalOf (double u) const noexcept;
     };
     Knots knots() const noexcept;
+    double valueAt (const Knots&, double u) const noexcept;
     std::pair<int, double> intervalOf (double u) const noexcept { return knots().intervalOf (u); }
 };
 

@@ -64,6 +64,7 @@ target_sources(Sonderlith PRIVATE
     persistence/UserSettings.cpp)
 
 target_sources(Sonderlith PRIVATE
+    ui_core/BeamLayer.cpp
     ui_core/CaptionedValueLayout.cpp
     ui_core/ComboBoxPopupLookAndFeel.cpp
     ui_core/IconButton.cpp

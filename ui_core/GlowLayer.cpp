@@ -1,12 +1,54 @@
 #include "ui_core/GlowLayer.h"
 
-#include "ui_core/RoundStroke.h"
-
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ui_core
 {
+namespace
+{
+// Sums of `in` over the window [i - before, i + after] for every i, zero
+// beyond the ends. Two of these with the window mirrored make a triangle.
+void boxAlongRow (const float* in, float* out, int count, int before, int after)
+{
+    float sum = 0.0f;
+    for (int k = 0; k <= juce::jmin (after, count - 1); ++k)
+        sum += in[k];
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = sum;
+        if (i + 1 + after < count)
+            sum += in[i + 1 + after];
+        if (i - before >= 0)
+            sum -= in[i - before];
+    }
+}
+
+// The same down the columns, a whole row at a time so the inner loop runs
+// along memory.
+void boxDownColumns (const float* in, float* out, std::vector<float>& sum, int width, int height, int before, int after)
+{
+    sum.assign ((size_t) width, 0.0f);
+    auto addRow = [&] (int row, float sign)
+    {
+        const auto* line = in + (size_t) row * (size_t) width;
+        for (int x = 0; x < width; ++x)
+            sum[(size_t) x] += sign * line[x];
+    };
+    for (int k = 0; k <= juce::jmin (after, height - 1); ++k)
+        addRow (k, 1.0f);
+    for (int y = 0; y < height; ++y)
+    {
+        std::copy (sum.begin(), sum.end(), out + (size_t) y * (size_t) width);
+        if (y + 1 + after < height)
+            addRow (y + 1 + after, 1.0f);
+        if (y - before >= 0)
+            addRow (y - before, -1.0f);
+    }
+}
+} // namespace
+
 void GlowLayer::configure (juce::Colour newColour, float newThickness, float newIntensity, float newSpread,
                            float newSpreadScale, float newAlphaFactor)
 {
@@ -14,6 +56,9 @@ void GlowLayer::configure (juce::Colour newColour, float newThickness, float new
         || ! juce::exactlyEqual (newSpreadScale, spreadScale))
         framesRemaining = 30;
 
+    changed = changed || newColour != colour || ! juce::exactlyEqual (newThickness, thickness) || ! juce::exactlyEqual (newIntensity, intensity)
+              || ! juce::exactlyEqual (newSpread, spread) || ! juce::exactlyEqual (newSpreadScale, spreadScale)
+              || ! juce::exactlyEqual (newAlphaFactor, alphaFactor);
     colour = newColour;
     thickness = newThickness;
     intensity = newIntensity;
@@ -22,17 +67,26 @@ void GlowLayer::configure (juce::Colour newColour, float newThickness, float new
     alphaFactor = newAlphaFactor;
 }
 
+float GlowLayer::getPenWidth() const noexcept
+{
+    const auto strength = juce::jmax (alphaFactor * intensity, 0.01f);
+    return (strength * 0.8f + 0.8f) * thickness;
+}
+
 void GlowLayer::reset()
 {
     litBlocks.reset();
     image = {};
     destArea = {};
+    light.clear();
+    builtFrom = 0;
+    changed = true;
     framesRemaining = 0;
 }
 
-void GlowLayer::render (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area)
+void GlowLayer::render (juce::Graphics& g, const BeamLayer& core, juce::Rectangle<float> area)
 {
-    if (path.isEmpty())
+    if (! core.getImage().isValid())
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
@@ -47,44 +101,121 @@ void GlowLayer::render (juce::Graphics& g, const juce::Path& path, juce::Rectang
         image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
         destArea = destination;
         litBlocks.reset();
-    }
-    else
-    {
-        litBlocks.clear (image); // the previous halo lies wholly inside its lit blocks
+        changed = true;
     }
 
-    const auto strength = juce::jmax (alphaFactor * intensity, 0.01f);
-    const auto penWidth = (strength * 0.8f + 0.8f) * thickness;
-    strokeRoundCapped (image, path, juce::AffineTransform::translation (-destArea.getX(), -destArea.getY()).scaled (0.5f), penWidth * 0.5f,
-                       colour.withAlpha ((juce::uint8) 255));
-
-    auto level = (int) std::floor (thickness + 0.001f);
-    level = juce::jlimit (2, 31, level);
-    if (strategy == nullptr || level != blurLevel)
+    const auto level = juce::jlimit (2, 31, (int) std::floor (thickness + 0.001f));
+    if (level != blurLevel)
     {
-        const auto replacing = strategy != nullptr;
-        strategy = makeStackBlur (level);
-        blurLevel = level;
-        if (replacing)
+        if (blurLevel != 0)
             framesRemaining = 30;
+        blurLevel = level;
+        changed = true;
     }
-    strategy->apply (image);
+
+    if (changed || builtFrom != core.getVersion())
+    {
+        gather (core);
+        blurInto (image);
+        litBlocks.collect (image);
+        builtFrom = core.getVersion();
+        changed = false;
+    }
 
     // Most of the halo is transparent; compositing only its lit blocks gives
     // the same pixels for a fraction of the work on a large plot.
-    litBlocks.collect (image);
-    if (! g.reduceClipRegion (litBlocks.spans (destArea)))
+    if (g.reduceClipRegion (litBlocks.spans (destArea)))
     {
-        if (framesRemaining > 0)
-            --framesRemaining;
-        return;
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (image, juce::AffineTransform::scale (destArea.getWidth() / (float) w, destArea.getHeight() / (float) h)
+                                           .translated (destArea.getX(), destArea.getY()));
     }
-
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (destArea.getWidth() / (float) w, destArea.getHeight() / (float) h)
-                                       .translated (destArea.getX(), destArea.getY()));
 
     if (framesRemaining > 0)
         --framesRemaining;
+}
+
+// Each half-resolution pixel gathers the light of the core pixels inside it,
+// scaled so that a core line gives as much light as a line of the halo's pen
+// width: the halo keeps the weight it had when it was stroked wider. Only a
+// brightly lit phosphor blooms: a core pixel under half strength gives light
+// in proportion to its strength again, so a haze of faint chords barely
+// glows, while a line's anti-aliased edge (its two pixels share at least
+// half) loses at most an eighth.
+void GlowLayer::gather (const BeamLayer& core)
+{
+    const auto w = image.getWidth(), h = image.getHeight();
+    light.assign ((size_t) w * (size_t) h, 0.0f);
+
+    const auto& source = core.getImage();
+    const auto scale = core.getScale();
+    // Strength is measured against the core's own alpha: a core drawn
+    // translucent glows as the opaque pen that drew the halo did.
+    const auto full = (float) juce::jmax (1, (int) core.getLook().colour.getAlpha());
+    const auto gain = getPenWidth() / (juce::jmax (core.getLook().width, 0.01f) * 4.0f * scale * scale * full);
+    std::array<float, 256> bloom;
+    for (size_t a = 0; a < bloom.size(); ++a)
+        bloom[a] = (float) a * gain * juce::jmin (1.0f, 2.0f * (float) a / full);
+    auto halfOf = [scale] (int pixel, float origin) { return (int) std::floor ((((float) pixel + 0.5f) / scale - origin) * 0.5f); };
+
+    std::vector<int> column ((size_t) source.getWidth());
+    for (int x = 0; x < source.getWidth(); ++x)
+        column[(size_t) x] = halfOf (x, destArea.getX());
+
+    const juce::Image::BitmapData data (source, juce::Image::BitmapData::readOnly);
+    const auto& lit = core.getLitBlocks();
+    constexpr auto block = LitBlockMap::block;
+    for (int row = 0; row < lit.blockRows(); ++row)
+        for (int y = row * block; y < juce::jmin (data.height, (row + 1) * block); ++y)
+        {
+            const auto hy = halfOf (y, destArea.getY());
+            if (hy < 0 || hy >= h)
+                continue;
+            const auto* pixels = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
+            auto* out = light.data() + (size_t) hy * (size_t) w;
+            for (int b = 0; b < lit.blockColumns(); ++b)
+            {
+                if (! lit.isLit (b, row))
+                    continue;
+                for (int x = b * block; x < juce::jmin (data.width, (b + 1) * block); ++x)
+                {
+                    const auto hx = column[(size_t) x];
+                    if (hx >= 0 && hx < w)
+                        out[hx] += bloom[pixels[x].getAlpha()];
+                }
+            }
+        }
+}
+
+// A triangle of radius r is a box of r + 1 taps convolved with its mirror,
+// along the rows and then down the columns.
+void GlowLayer::blurInto (juce::Image& target)
+{
+    const auto w = target.getWidth(), h = target.getHeight();
+    const auto r = blurLevel, before = r / 2, after = r - r / 2;
+    scratch.resize (light.size());
+    blurred.resize (light.size());
+    for (int y = 0; y < h; ++y)
+    {
+        const auto offset = (size_t) y * (size_t) w;
+        boxAlongRow (light.data() + offset, scratch.data() + offset, w, before, after);
+        boxAlongRow (scratch.data() + offset, blurred.data() + offset, w, after, before);
+    }
+    boxDownColumns (blurred.data(), scratch.data(), rowSum, w, h, before, after);
+    boxDownColumns (scratch.data(), blurred.data(), rowSum, w, h, after, before);
+
+    std::array<juce::PixelARGB, 256> shade;
+    for (size_t a = 0; a < shade.size(); ++a)
+        shade[a] = colour.withAlpha ((juce::uint8) a).getPixelARGB();
+    const auto norm = 255.0f / (float) ((r + 1) * (r + 1) * (r + 1) * (r + 1));
+
+    juce::Image::BitmapData data (target, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+    {
+        auto* pixels = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+        const auto* values = blurred.data() + (size_t) y * (size_t) w;
+        for (int x = 0; x < w; ++x)
+            pixels[x] = shade[(size_t) juce::jlimit (0, 255, (int) (values[x] * norm + 0.5f))];
+    }
 }
 } // namespace ui_core

@@ -183,19 +183,59 @@ void GlowSpillOverlay::paint (juce::Graphics& g)
     }
 }
 
+// Each quarter-resolution pixel takes the halo's light falling inside it,
+// scaled to a line `pen` pixels wide. The toolkit's anti-aliased stroke, which
+// drew the spill before, covered about 1.6 times a pen's area at this
+// resolution; the spill keeps the weight it had then.
+void GlowSpillOverlay::gatherLight (juce::Point<float> offset, float pen)
+{
+    const auto& glow = visualizer->getPrimaryGlow();
+    const auto& light = glow.getLight();
+    const auto source = glow.getDestArea();
+    const auto sw = glow.getImage().getWidth(), sh = glow.getImage().getHeight();
+    const auto w = spillImage.getWidth(), h = spillImage.getHeight();
+    if (light.size() != (size_t) sw * (size_t) sh || sw < 1)
+        return;
+
+    spillLight.assign ((size_t) w * (size_t) h, 0.0f);
+    const auto gain = 1.6f * pen / (4.0f * juce::jmax (glow.getPenWidth(), 0.01f));
+    auto quarterOf = [] (float position, float origin) { return (int) std::floor ((position - origin) * 0.25f); };
+    std::vector<int> column ((size_t) sw);
+    for (int x = 0; x < sw; ++x)
+        column[(size_t) x] = quarterOf (source.getX() + 2.0f * (float) x + 1.0f + offset.x, destArea.getX());
+    for (int y = 0; y < sh; ++y)
+    {
+        const auto qy = quarterOf (source.getY() + 2.0f * (float) y + 1.0f + offset.y, destArea.getY());
+        if (qy < 0 || qy >= h)
+            continue;
+        const auto* values = light.data() + (size_t) y * (size_t) sw;
+        auto* out = spillLight.data() + (size_t) qy * (size_t) w;
+        for (int x = 0; x < sw; ++x)
+        {
+            const auto qx = column[(size_t) x];
+            if (values[x] > 0.0f && qx >= 0 && qx < w)
+                out[qx] += values[x] * gain;
+        }
+    }
+
+    juce::Image::BitmapData data (spillImage, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+    {
+        auto* pixels = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+        const auto* values = spillLight.data() + (size_t) y * (size_t) w;
+        for (int x = 0; x < w; ++x)
+            if (values[x] > 0.0f)
+                pixels[x] = visualizer->getStyle().traceColour.withMultipliedAlpha (juce::jmin (1.0f, values[x])).getPixelARGB();
+    }
+}
+
 void GlowSpillOverlay::renderSpill (juce::Point<float> offset)
 {
     const auto& style = visualizer->getStyle();
     spillImage.clear (spillImage.getBounds());
     const auto strength = juce::jmax (style.glowIntensity, 0.01f);
     const auto pen = juce::jmax (4.0f, (strength * 0.8f + 0.8f) * style.traceThickness);
-    {
-        juce::Graphics ig (spillImage);
-        ig.addTransform (juce::AffineTransform::translation (offset.x - destArea.getX(), offset.y - destArea.getY()).scaled (0.25f));
-        ig.setColour (style.traceColour);
-        ig.strokePath (visualizer->getPrimaryTrace(), juce::PathStrokeType (pen, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
-
+    gatherLight (offset, pen);
     const auto k = juce::jlimit (2, 31, (int) std::floor (style.traceThickness * 2.0f * style.spillBlurScale * 0.25f + 0.001f));
     if (strategy == nullptr || k != blurLevel)
     {

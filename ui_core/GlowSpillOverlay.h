@@ -42,9 +42,11 @@ private:
     void detach();
     juce::Rectangle<float> holeInOverlay() const;
     void renderSpill (juce::Point<float> offset);
+    void gatherLight (juce::Point<float> offset, float pen);
 
     WaveformVisualizer* visualizer = nullptr;
     juce::Image spillImage;
+    std::vector<float> spillLight;
     juce::Rectangle<float> destArea;
     std::unique_ptr<PhosphorBlur> strategy;
     int blurLevel = 0;

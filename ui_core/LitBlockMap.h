@@ -37,6 +37,14 @@ public:
 
     void reset() { lit.clear(); }
 
+    // Whether the block in this column and row of blocks holds anything.
+    bool isLit (int column, int row) const noexcept
+    {
+        return ! lit.empty() && lit[(size_t) row * (size_t) blockColumns() + (size_t) column] != 0;
+    }
+    int blockColumns() const noexcept { return (width + block - 1) / block; }
+    int blockRows() const noexcept { return (height + block - 1) / block; }
+
 private:
     int width = 0, height = 0;
     std::vector<juce::uint8> lit, dilatedRow;

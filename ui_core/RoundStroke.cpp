@@ -13,8 +13,8 @@ struct Target
 {
     juce::Image::BitmapData& data;
     float radius;
-    juce::PixelARGB colour; // premultiplied
-    int alpha;
+    juce::PixelARGB colour; // premultiplied, of the segment being drawn
+    int alpha;              // of the segment being drawn
     LitBlockMap* touched;
     float outerSquared; // (radius + 0.5)^2: no coverage from here out
     float innerSquared; // (radius - 0.5)^2 when positive: full coverage within
@@ -199,33 +199,75 @@ bool clipToImage (float& ax, float& ay, float& bx, float& by, float width, float
     }
     return true;
 }
-} // namespace
 
-std::int64_t strokeRoundCapped (juce::Image& image, const juce::Path& path, const juce::AffineTransform& toImage, float width, juce::Colour colour,
-                        LitBlockMap* touched)
+// Draws every segment of the path; with a beam, each segment's light is
+// spread over its length and each sample dwelt on at full strength.
+std::int64_t drawSegments (juce::Image& image, const juce::Path& path, const juce::AffineTransform& toImage, float width, juce::Colour colour,
+                           LitBlockMap* touched, float fullLength)
 {
     if (! image.isValid() || image.getFormat() != juce::Image::ARGB || path.isEmpty() || ! (width > 0.0f) || ! std::isfinite (width))
         return 0;
 
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-    const auto premultiplied = colour.getPixelARGB();
     const auto radius = width * 0.5f;
     const auto inner = juce::jmax (0.0f, radius - 0.5f);
-    Target target { data, radius, premultiplied, colour.getAlpha(), touched, (radius + 0.5f) * (radius + 0.5f), radius > 0.5f ? inner * inner : -1.0f };
+    Target target { data, radius, colour.getPixelARGB(), colour.getAlpha(), touched, (radius + 0.5f) * (radius + 0.5f), radius > 0.5f ? inner * inner : -1.0f };
     tabulateLevels (target);
 
-    // Past this margin no pixel of the image can be reached by a cap or an edge.
-    const auto margin = radius + 2.0f;
-    for (juce::PathFlatteningIterator segments (path, toImage); segments.next();)
+    auto draw = [&] (float ax, float ay, float bx, float by, float brightness)
     {
-        auto ax = segments.x1, ay = segments.y1, bx = segments.x2, by = segments.y2;
-        if (! clipToImage (ax, ay, bx, by, (float) data.width, (float) data.height, margin))
-            continue;
+        const auto alpha = (int) ((float) colour.getAlpha() * brightness + 0.5f);
+        if (alpha <= 0)
+            return;
+        target.alpha = alpha;
+        target.colour = colour.withAlpha ((juce::uint8) alpha).getPixelARGB();
         if (width <= 1.0f)
             thinLine (target, ax, ay, bx, by, width);
         else
             capsule (target, ax, ay, bx, by);
+    };
+
+    // Past this margin no pixel of the image can be reached by a cap or an edge.
+    const auto margin = radius + 2.0f;
+    const auto beam = fullLength > 0.0f;
+    for (juce::PathFlatteningIterator segments (path, toImage); segments.next();)
+    {
+        auto ax = segments.x1, ay = segments.y1, bx = segments.x2, by = segments.y2;
+        const auto length = std::hypot (bx - ax, by - ay);
+        if (! clipToImage (ax, ay, bx, by, (float) data.width, (float) data.height, margin))
+            continue;
+        if (! beam)
+        {
+            draw (ax, ay, bx, by, 1.0f);
+            continue;
+        }
+        if (length <= fullLength)
+        {
+            draw (ax, ay, bx, by, 1.0f);
+            continue;
+        }
+        const auto spread = fullLength / length;
+        draw (ax, ay, bx, by, spread * spread);
+        // The samples a full-strength segment joins are lit already; an end
+        // the image cut off is not a sample.
+        if (juce::exactlyEqual (ax, segments.x1) && juce::exactlyEqual (ay, segments.y1))
+            draw (ax, ay, ax, ay, 1.0f);
+        if (juce::exactlyEqual (bx, segments.x2) && juce::exactlyEqual (by, segments.y2))
+            draw (bx, by, bx, by, 1.0f);
     }
     return target.steps;
+}
+} // namespace
+
+std::int64_t strokeRoundCapped (juce::Image& image, const juce::Path& path, const juce::AffineTransform& toImage, float width, juce::Colour colour,
+                                LitBlockMap* touched)
+{
+    return drawSegments (image, path, toImage, width, colour, touched, 0.0f);
+}
+
+std::int64_t traceBeam (juce::Image& image, const juce::Path& path, const juce::AffineTransform& toImage, float width, juce::Colour colour,
+                        float fullLength, LitBlockMap* touched)
+{
+    return drawSegments (image, path, toImage, width, colour, touched, juce::jmax (fullLength, 1.0e-3f));
 }
 } // namespace ui_core

@@ -20,4 +20,16 @@ namespace ui_core
 // number of pixels visited.
 std::int64_t strokeRoundCapped (juce::Image& image, const juce::Path& path, const juce::AffineTransform& toImage, float width, juce::Colour colour,
                         LitBlockMap* touched = nullptr);
+
+// The same strokes drawn as a beam draws them: a beam dwells on each sample
+// and sweeps to the next in the same time, so a segment's light is spread
+// over its length, and a phosphor answers weak excitation less than in
+// proportion. Segments up to `fullLength` pixels long are drawn at full
+// strength, longer ones at the square of fullLength / length, and every
+// sample (each end of a dimmed segment) as a dot at full strength. A curve
+// drawn by short steps looks as strokeRoundCapped draws it; a beam jumping
+// across the screen from sample to sample leaves bright samples joined by
+// faint chords.
+std::int64_t traceBeam (juce::Image& image, const juce::Path& path, const juce::AffineTransform& toImage, float width, juce::Colour colour,
+                        float fullLength, LitBlockMap* touched = nullptr);
 } // namespace ui_core

@@ -1,7 +1,6 @@
 #include "ui_core/WaveformVisualizer.h"
 
 #include "ui_core/DesignTokens.h"
-#include "ui_core/RoundStroke.h"
 #include "ui_core/ThemeColours.h"
 
 #include <cmath>
@@ -82,6 +81,7 @@ void WaveformVisualizer::invalidateCaches()
 void WaveformVisualizer::resized()
 {
     layout();
+    ++generation;
     bezel.setBounds (0, 0, getWidth(), getHeight());
     invalidateCaches();
 }
@@ -105,6 +105,7 @@ int WaveformVisualizer::glowFramesRemaining() const noexcept
 
 void WaveformVisualizer::contentChanged()
 {
+    ++generation;
     giveGlowFrames();
     requestPaint();
     if (onContentChanged)
@@ -329,42 +330,16 @@ void WaveformVisualizer::drawGrid (juce::Graphics& g)
     }
 }
 
-// The core line goes through a layer of our own at one-to-one scale (see
-// strokeRoundCapped); at other display scales the toolkit strokes it directly.
-void WaveformVisualizer::stroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width)
+void WaveformVisualizer::drawBeam (juce::Graphics& g, BeamLayer& beam, GlowLayer& glow, const juce::Path& path, BeamLayer::Look look)
 {
-    if (std::abs (physicalScale (g) - 1.0f) >= 0.01f || getWidth() < 1 || getHeight() < 1)
-    {
-        g.setColour (colour);
-        g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        return;
-    }
-
-    if (! coreLayer.isValid() || coreLayer.getWidth() != getWidth() || coreLayer.getHeight() != getHeight())
-    {
-        coreLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
-        coreBlocks.reset();
-    }
-    else
-    {
-        coreBlocks.clear (coreLayer);
-    }
-    coreBlocks.prepare (coreLayer.getWidth(), coreLayer.getHeight());
-    strokeRoundCapped (coreLayer, path, {}, width, colour, &coreBlocks);
-
-    juce::Graphics::ScopedSaveState saved (g);
-    if (g.reduceClipRegion (coreBlocks.bands (coreLayer.getBounds().toFloat())))
-    {
-        g.setOpacity (1.0f);
-        g.drawImageAt (coreLayer, 0, 0);
-    }
+    beam.trace (path, generation, getLocalBounds(), physicalScale (g), look);
+    if (style.glowEnabled)
+        glow.render (g, beam, plotArea);
+    beam.composite (g);
 }
 
-void WaveformVisualizer::paintTrace (juce::Graphics& g)
+void WaveformVisualizer::buildTracePath()
 {
-    // The scope's layer is idle here; frames it was given would otherwise keep
-    // the plot repainting at the display rate forever.
-    secondaryGlow->framesRemaining = 0;
     primaryTrace.clear();
     if (! hasPoints || points.size() < 2)
         return;
@@ -391,20 +366,34 @@ void WaveformVisualizer::paintTrace (juce::Graphics& g)
         }
         first = false;
     }
+}
+
+void WaveformVisualizer::paintTrace (juce::Graphics& g)
+{
+    // The scope's layer is idle here; frames it was given would otherwise keep
+    // the plot repainting at the display rate forever.
+    secondaryGlow->framesRemaining = 0;
+    if (pathsGeneration != generation)
+    {
+        buildTracePath();
+        pathsGeneration = generation;
+    }
+    if (primaryTrace.isEmpty())
+        return;
 
     if (! style.glowEnabled)
     {
-        stroke (g, primaryTrace, style.traceColour, style.traceThickness);
+        drawBeam (g, primaryBeam, *primaryGlow, primaryTrace, { style.traceThickness, style.traceColour, getBeamFullLength() });
         return;
     }
 
     primaryGlow->configure (style.traceColour, style.traceThickness, style.glowIntensity, style.glowSpread, style.glowSpreadScale, 1.0f);
-    primaryGlow->render (g, primaryTrace, plotArea);
-    stroke (g, primaryTrace, style.coreColour, style.coreThickness);
+    drawBeam (g, primaryBeam, *primaryGlow, primaryTrace, { style.coreThickness, style.coreColour, getBeamFullLength() });
 }
 
 void WaveformVisualizer::buildScopePath (juce::Path& path, const std::vector<float>& samples) const
 {
+    path.clear();
     const auto n = (int) samples.size();
     const auto columns = (int) (plotArea.getWidth() * 4.0f);
     const auto d = columns >= 3 ? columns : 2;
@@ -432,29 +421,34 @@ void WaveformVisualizer::buildScopePath (juce::Path& path, const std::vector<flo
 
 void WaveformVisualizer::paintScope (juce::Graphics& g)
 {
-    primaryTrace.clear();
-    secondaryTrace.clear();
     if (scopeX.size() < 2 || scopeY.size() != scopeX.size())
+    {
+        primaryTrace.clear();
+        secondaryTrace.clear();
         return;
-
-    buildScopePath (secondaryTrace, scopeY);
-    buildScopePath (primaryTrace, scopeX);
+    }
+    if (pathsGeneration != generation)
+    {
+        buildScopePath (secondaryTrace, scopeY);
+        buildScopePath (primaryTrace, scopeX);
+        pathsGeneration = generation;
+    }
 
     if (! style.glowEnabled)
     {
-        stroke (g, secondaryTrace, withAlphaLevel (style.secondaryColour, style.secondaryAlpha), style.secondaryThickness);
-        stroke (g, primaryTrace, style.traceColour, style.traceThickness);
+        drawBeam (g, secondaryBeam, *secondaryGlow, secondaryTrace,
+                  { style.secondaryThickness, withAlphaLevel (style.secondaryColour, style.secondaryAlpha) });
+        drawBeam (g, primaryBeam, *primaryGlow, primaryTrace, { style.traceThickness, style.traceColour });
         return;
     }
 
     secondaryGlow->configure (style.secondaryColour, style.secondaryThickness, style.glowIntensity, style.glowSpread,
                               style.glowSpreadScale, style.secondaryAlpha);
-    secondaryGlow->render (g, secondaryTrace, plotArea);
-    stroke (g, secondaryTrace, withAlphaLevel (style.secondaryCoreColour, style.secondaryAlpha), style.secondaryThickness);
+    drawBeam (g, secondaryBeam, *secondaryGlow, secondaryTrace,
+              { style.secondaryThickness, withAlphaLevel (style.secondaryCoreColour, style.secondaryAlpha) });
 
     primaryGlow->configure (style.traceColour, style.traceThickness, style.glowIntensity, style.glowSpread, style.glowSpreadScale, 1.0f);
-    primaryGlow->render (g, primaryTrace, plotArea);
-    stroke (g, primaryTrace, style.coreColour, style.coreThickness);
+    drawBeam (g, primaryBeam, *primaryGlow, primaryTrace, { style.coreThickness, style.coreColour });
 }
 
 void WaveformVisualizer::paintBezel (juce::Graphics& g)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui_core/BeamLayer.h"
 #include "ui_core/GlowLayer.h"
-#include "ui_core/LitBlockMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -98,6 +98,16 @@ public:
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
     const juce::Path& getPrimaryTrace() const noexcept { return primaryTrace; }
     const juce::Path& getSecondaryTrace() const noexcept { return secondaryTrace; }
+    const GlowLayer& getPrimaryGlow() const noexcept { return *primaryGlow; }
+
+    // On the X-Y plot a step between samples up to this long (pixels) is
+    // drawn at full strength, longer ones fainter in proportion (see
+    // traceBeam): a full-scale sine up to about 1 kHz at 48 kHz keeps every
+    // step, while on broadband material the chords the beam crosses in one
+    // sample fade and the samples, all on the curve, stay bright. The scope
+    // sweeps at a steady rate, one sample per step across; its steps are
+    // drawn at full strength so a steep edge stays as visible as the rest.
+    float getBeamFullLength() const noexcept { return 0.07f * plotArea.getWidth(); }
     int glowFramesRemaining() const noexcept;
     bool isRepaintRequested() const noexcept { return repaintRequested; }
 
@@ -125,8 +135,9 @@ private:
     void drawGrid (juce::Graphics&);
     void paintTrace (juce::Graphics&);
     void paintScope (juce::Graphics&);
+    void buildTracePath();
     void buildScopePath (juce::Path&, const std::vector<float>&) const;
-    void stroke (juce::Graphics&, const juce::Path&, juce::Colour, float width);
+    void drawBeam (juce::Graphics&, BeamLayer&, GlowLayer&, const juce::Path&, BeamLayer::Look);
     void giveGlowFrames();
     void contentChanged();
     void forward (const juce::MouseEvent&, const char* kind);
@@ -142,6 +153,9 @@ private:
     juce::Rectangle<float> plotArea, contentArea;
     juce::Path primaryTrace, secondaryTrace;
     std::unique_ptr<GlowLayer> primaryGlow, secondaryGlow;
+    BeamLayer primaryBeam, secondaryBeam;
+    std::uint64_t generation = 1; // counts changes of what the traces show
+    std::uint64_t pathsGeneration = 0;
     bool repaintRequested = false;
     double lastRepaintMs = 0.0;
     double lastPaintMs = 0.0;
@@ -153,8 +167,6 @@ private:
     juce::Image backgroundImage;
     float backgroundScale = 0.0f;
     bool backgroundValid = false;
-    juce::Image coreLayer; // the core line's own layer, reused every frame
-    LitBlockMap coreBlocks;
     struct GridLine
     {
         juce::Rectangle<int> area;

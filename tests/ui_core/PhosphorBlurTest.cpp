@@ -113,9 +113,21 @@ TEST (PhosphorBlur, fourLinePathEqualsTheDirectPath)
     EXPECT_TRUE (samePixels (bright, direct));
 }
 
+namespace
+{
+// The core line of a path in a 700 x 400 layer, traced anew on every call.
+const BeamLayer& traced (BeamLayer& beam, const juce::Path& path)
+{
+    static std::uint64_t generation = 0;
+    beam.trace (path, ++generation, { 0, 0, 700, 400 }, 1.0f, { 1.0f, juce::Colours::white, 40.0f });
+    return beam;
+}
+} // namespace
+
 TEST (GlowLayer, imageGeometryFramesAndNoAccumulation)
 {
     GlowLayer layer;
+    BeamLayer beam;
     layer.configure (juce::Colours::red, 2.0f, 0.716f, 24.0f, 1.0f, 1.0f);
     EXPECT_EQ (layer.framesRemaining, 30);
 
@@ -127,7 +139,7 @@ TEST (GlowLayer, imageGeometryFramesAndNoAccumulation)
     auto canvas = blank (700, 400);
     {
         juce::Graphics g (canvas);
-        layer.render (g, path, area);
+        layer.render (g, traced (beam, path), area);
     }
     EXPECT_EQ (layer.getImage().getWidth(), 344);
     EXPECT_EQ (layer.getImage().getHeight(), 194);
@@ -138,7 +150,7 @@ TEST (GlowLayer, imageGeometryFramesAndNoAccumulation)
 
     {
         juce::Graphics g (canvas);
-        layer.render (g, path, area);
+        layer.render (g, traced (beam, path), area);
     }
     EXPECT_TRUE (samePixels (first, layer.getImage())) << "nothing accumulates between renders";
 
@@ -173,7 +185,7 @@ TEST (GlowLayer, imageGeometryFramesAndNoAccumulation)
         whole.clear (whole.getBounds(), juce::Colours::darkgrey);
         {
             juce::Graphics g (clipped);
-            layer.render (g, *shape, area);
+            layer.render (g, traced (beam, *shape), area);
         }
         {
             juce::Graphics g (whole);
@@ -189,7 +201,7 @@ TEST (GlowLayer, imageGeometryFramesAndNoAccumulation)
     EXPECT_EQ (layer.framesRemaining, 30);
     {
         juce::Graphics g (canvas);
-        layer.render (g, path, area);
+        layer.render (g, traced (beam, path), area);
     }
     EXPECT_EQ (layer.getBlurLevel(), 3);
     EXPECT_EQ (layer.framesRemaining, 29);

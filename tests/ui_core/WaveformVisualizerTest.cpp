@@ -22,6 +22,19 @@ std::vector<std::pair<double, double>> tanhCurve (int n)
     return p;
 }
 
+// White noise through the same curve: successive pairs jump anywhere along it.
+std::vector<std::pair<double, double>> tanhNoise (int n)
+{
+    juce::Random random (3);
+    std::vector<std::pair<double, double>> p;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = 2.0 * random.nextDouble() - 1.0;
+        p.emplace_back (x, std::tanh (3.0 * x) / std::tanh (3.0));
+    }
+    return p;
+}
+
 int countSubPaths (const juce::Path& path, int& points)
 {
     int subPaths = 0;
@@ -141,6 +154,49 @@ TEST_F (Plot, scopeDecimation)
     visualizer.setScopeSignals ({ 0.1f, 0.2f }, { 0.1f });
     { juce::Graphics g (image); visualizer.paint (g); }
     EXPECT_TRUE (visualizer.getPrimaryTrace().isEmpty()) << "mismatched signals draw nothing";
+}
+
+// On broadband material the pairs jump along the curve from sample to sample.
+// The chords between them fill a lens between the curve's ends; a beam that
+// crosses it in one sample leaves little light there, so the curve, where
+// every sample lies, must be far brighter than the lens.
+TEST_F (Plot, noiseThroughACurveShowsTheCurveBrighterThanTheLens)
+{
+    auto curve = [] (double x) { return std::tanh (3.0 * x) / std::tanh (3.0); };
+    for (const auto glow : { true, false })
+    {
+        auto style = defaultVisualizerStyle();
+        style.glowEnabled = glow;
+        visualizer.setStyle (style);
+        visualizer.setPoints (tanhNoise (2048));
+        const auto image = test::render (visualizer);
+        const auto background = (double) test::pixel (image, 300, 20).getBrightness();
+        auto light = [&] (double x, double y)
+        {
+            const auto p = visualizer.toScreen (x, y).roundToInt();
+            return (double) test::pixel (image, p.x, p.y).getBrightness() - background;
+        };
+
+        // The lens: halfway between the curve and the chord joining its ends,
+        // where the two lie more than 30 pixels apart.
+        double onCurve = 0.0, inLens = 0.0;
+        int lensSamples = 0;
+        for (int i = 0; i <= 100; ++i)
+        {
+            const auto x = -0.9 + 1.8 * i / 100.0;
+            onCurve += light (x, curve (x)) / 101.0;
+            const auto chord = x * curve (1.0);
+            if (std::abs (visualizer.toScreen (x, curve (x)).y - visualizer.toScreen (x, chord).y) > 30.0f)
+            {
+                inLens += light (x, 0.5 * (curve (x) + chord));
+                ++lensSamples;
+            }
+        }
+        ASSERT_GT (lensSamples, 40);
+        inLens /= lensSamples;
+        EXPECT_GT (onCurve, 0.3) << "glow " << glow;
+        EXPECT_GT (onCurve, 4.0 * inLens) << "glow " << glow << ": the curve " << onCurve << ", the lens " << inLens;
+    }
 }
 
 TEST_F (Plot, equalStyleDoesNothingAndGlowFramesRunOut)
@@ -307,6 +363,8 @@ TEST_F (Plot, renderedStatesForAPerson)
     visualizer.setScatterMode (true);
     snapshot ("plot-xy-tanh-scatter");
     visualizer.setScatterMode (false);
+    visualizer.setPoints (tanhNoise (2048));
+    snapshot ("plot-xy-tanh-noise");
 
     std::vector<float> x (2048), y (2048);
     for (int i = 0; i < 2048; ++i)

@@ -8,25 +8,8 @@ namespace ui_core
 {
 namespace
 {
-// Sums of `in` over the window [i - before, i + after] for every i, zero
-// beyond the ends. Two of these with the window mirrored make a triangle.
-void boxAlongRow (const float* in, float* out, int count, int before, int after)
-{
-    float sum = 0.0f;
-    for (int k = 0; k <= juce::jmin (after, count - 1); ++k)
-        sum += in[k];
-    for (int i = 0; i < count; ++i)
-    {
-        out[i] = sum;
-        if (i + 1 + after < count)
-            sum += in[i + 1 + after];
-        if (i - before >= 0)
-            sum -= in[i - before];
-    }
-}
-
-// The same down the columns, a whole row at a time so the inner loop runs
-// along memory.
+// Sums of `in` over the rows [y - before, y + after] for every row y, zero
+// beyond the ends, a whole row at a time so the inner loop runs along memory.
 void boxDownColumns (const float* in, float* out, std::vector<float>& sum, int width, int height, int before, int after)
 {
     sum.assign ((size_t) width, 0.0f);
@@ -187,22 +170,35 @@ void GlowLayer::gather (const BeamLayer& core)
         }
 }
 
-// A triangle of radius r is a box of r + 1 taps convolved with its mirror,
-// along the rows and then down the columns.
+// A triangle of radius r: along the rows as 2r + 1 weights (the loop over a
+// row has no carried sum, so it runs several pixels at a time), down the
+// columns as a box of r + 1 rows convolved with its mirror, a whole row at a
+// time. Rows with no light near them stay dark and are skipped.
 void GlowLayer::blurInto (juce::Image& target)
 {
     const auto w = target.getWidth(), h = target.getHeight();
     const auto r = blurLevel, before = r / 2, after = r - r / 2;
-    scratch.resize (light.size());
+    scratch.assign (light.size(), 0.0f);
     blurred.resize (light.size());
+    rowSum.assign ((size_t) (w + 2 * r), 0.0f);
     for (int y = 0; y < h; ++y)
     {
-        const auto offset = (size_t) y * (size_t) w;
-        boxAlongRow (light.data() + offset, scratch.data() + offset, w, before, after);
-        boxAlongRow (scratch.data() + offset, blurred.data() + offset, w, after, before);
+        const auto* in = light.data() + (size_t) y * (size_t) w;
+        if (std::all_of (in, in + w, [] (float v) { return v <= 0.0f; }))
+            continue;
+        std::copy (in, in + w, rowSum.begin() + r);
+        auto* out = scratch.data() + (size_t) y * (size_t) w;
+        for (int k = -r; k <= r; ++k)
+        {
+            const auto weight = (float) (r + 1 - std::abs (k));
+            const auto* shifted = rowSum.data() + r + k;
+            for (int x = 0; x < w; ++x)
+                out[x] += weight * shifted[x];
+        }
     }
-    boxDownColumns (blurred.data(), scratch.data(), rowSum, w, h, before, after);
-    boxDownColumns (scratch.data(), blurred.data(), rowSum, w, h, after, before);
+    boxDownColumns (scratch.data(), blurred.data(), rowSum, w, h, before, after);
+    boxDownColumns (blurred.data(), scratch.data(), rowSum, w, h, after, before);
+    const auto& result = scratch;
 
     std::array<juce::PixelARGB, 256> shade;
     for (size_t a = 0; a < shade.size(); ++a)
@@ -213,7 +209,7 @@ void GlowLayer::blurInto (juce::Image& target)
     for (int y = 0; y < h; ++y)
     {
         auto* pixels = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
-        const auto* values = blurred.data() + (size_t) y * (size_t) w;
+        const auto* values = result.data() + (size_t) y * (size_t) w;
         for (int x = 0; x < w; ++x)
             pixels[x] = shade[(size_t) juce::jlimit (0, 255, (int) (values[x] * norm + 0.5f))];
     }

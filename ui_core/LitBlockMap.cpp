@@ -9,6 +9,7 @@ void LitBlockMap::collect (const juce::Image& image)
 {
     width = image.getWidth();
     height = image.getHeight();
+    columns = blockColumns();
     const auto blocksPerRow = (width + block - 1) / block;
     lit.assign ((size_t) (blocksPerRow * ((height + block - 1) / block)), 0);
 
@@ -31,17 +32,8 @@ void LitBlockMap::prepare (int imageWidth, int imageHeight)
 {
     width = imageWidth;
     height = imageHeight;
+    columns = blockColumns();
     lit.assign ((size_t) (((width + block - 1) / block) * ((height + block - 1) / block)), 0);
-}
-
-void LitBlockMap::mark (int y, int firstX, int lastX) noexcept
-{
-    if (y < 0 || y >= height || lastX < firstX)
-        return;
-    const auto blocksPerRow = (width + block - 1) / block;
-    auto* row = lit.data() + (size_t) (y / block) * (size_t) blocksPerRow;
-    for (int b = juce::jmax (0, firstX) / block; b <= juce::jmin (width - 1, lastX) / block; ++b)
-        row[b] = 1;
 }
 
 void LitBlockMap::clear (juce::Image& image) const

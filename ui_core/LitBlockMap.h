@@ -19,7 +19,14 @@ public:
 
     // Starts an empty map for an image of this size, for marking as drawn.
     void prepare (int imageWidth, int imageHeight);
-    void mark (int y, int firstX, int lastX) noexcept; // pixels firstX..lastX of row y
+    void mark (int y, int firstX, int lastX) noexcept // pixels firstX..lastX of row y
+    {
+        if (y < 0 || y >= height || lastX < firstX)
+            return;
+        auto* row = lit.data() + (size_t) (y / block) * (size_t) columns;
+        for (int b = juce::jmax (0, firstX) / block; b <= juce::jmin (width - 1, lastX) / block; ++b)
+            row[b] = 1;
+    }
 
     // Zeroes the recorded blocks (the whole image when nothing matching its
     // size was recorded), ready for the next frame.
@@ -46,7 +53,7 @@ public:
     int blockRows() const noexcept { return (height + block - 1) / block; }
 
 private:
-    int width = 0, height = 0;
+    int width = 0, height = 0, columns = 0;
     std::vector<juce::uint8> lit, dilatedRow;
     juce::RectangleList<int> rectangles;
 };

@@ -13,8 +13,8 @@ struct Target
 {
     juce::Image::BitmapData& data;
     float radius;
-    juce::PixelARGB colour; // premultiplied, of the segment being drawn
-    int alpha;              // of the segment being drawn
+    std::array<juce::PixelARGB, 256> shade; // the colour at each alpha, premultiplied
+    int alpha;                               // of the segment being drawn
     LitBlockMap* touched;
     float outerSquared; // (radius + 0.5)^2: no coverage from here out
     float innerSquared; // (radius - 0.5)^2 when positive: full coverage within
@@ -98,12 +98,10 @@ void capsule (Target& t, float ax, float ay, float bx, float by)
             const auto distanceSquared = px * px + py * py;
             if (distanceSquared >= t.outerSquared)
                 continue;
-            const auto level = t.level (distanceSquared);
-            if (level * t.alpha / 255 <= existing)
+            const auto level = t.level (distanceSquared) * t.alpha / 255;
+            if (level <= existing)
                 continue;
-            auto pixel = t.colour;
-            pixel.multiplyAlpha (level);
-            line[x] = pixel;
+            line[x] = t.shade[(size_t) level];
         }
     }
 }
@@ -126,28 +124,29 @@ void thinLine (Target& t, float ax, float ay, float bx, float by, float width)
     }
     const auto dx = bx - ax, dy = by - ay;
     const auto gradient = dx > 1.0e-6f ? dy / dx : 0.0f;
-    const auto ink = width * std::sqrt (1.0f + gradient * gradient) * 255.0f;
+    // Coverage in units of the segment's alpha, so a pixel's level is one
+    // rounding away.
+    const auto ink = width * std::sqrt (1.0f + gradient * gradient) * (float) t.alpha;
+    const auto majorLimit = steep ? t.data.height : t.data.width, minorLimit = steep ? t.data.width : t.data.height;
+    const auto limit = (float) t.alpha;
 
-    auto plot = [&t, steep] (int major, int minor, float coverage)
+    auto plot = [&t, steep, minorLimit, limit] (int major, int minor, float coverage)
     {
+        if (minor < 0 || minor >= minorLimit)
+            return;
+        const auto level = (int) std::min (limit, coverage + 0.5f);
         const auto x = steep ? minor : major, y = steep ? major : minor;
-        if (x < 0 || y < 0 || x >= t.data.width || y >= t.data.height)
-            return;
-        const auto level = (int) std::min (255.0f, coverage + 0.5f);
-        if (level <= 0)
-            return;
         auto& pixel = reinterpret_cast<juce::PixelARGB*> (t.data.getLinePointer (y))[x];
-        if (level * t.alpha / 255 <= (int) pixel.getAlpha())
+        if (level <= (int) pixel.getAlpha())
             return;
-        auto written = t.colour;
-        written.multiplyAlpha (level);
-        pixel = written;
+        pixel = t.shade[(size_t) level];
         if (t.touched != nullptr)
             t.touched->mark (y, x, x);
     };
 
     // Pixel centres sit at +0.5; the caps reach half a width past each end.
-    const auto first = (int) std::floor (ax - 0.5f * width), last = (int) std::ceil (bx + 0.5f * width);
+    const auto first = juce::jmax (0, (int) std::floor (ax - 0.5f * width));
+    const auto last = juce::jmin (majorLimit - 1, (int) std::ceil (bx + 0.5f * width));
     t.steps += juce::jmax (0, last - first + 1);
     for (int major = first; major <= last; ++major)
     {
@@ -211,25 +210,32 @@ std::int64_t drawSegments (juce::Image& image, const juce::Path& path, const juc
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
     const auto radius = width * 0.5f;
     const auto inner = juce::jmax (0.0f, radius - 0.5f);
-    Target target { data, radius, colour.getPixelARGB(), colour.getAlpha(), touched, (radius + 0.5f) * (radius + 0.5f), radius > 0.5f ? inner * inner : -1.0f };
+    Target target { data, radius, {}, colour.getAlpha(), touched, (radius + 0.5f) * (radius + 0.5f), radius > 0.5f ? inner * inner : -1.0f };
     tabulateLevels (target);
+    for (size_t level = 0; level < target.shade.size(); ++level)
+    {
+        target.shade[level] = colour.withAlpha ((juce::uint8) 255).getPixelARGB();
+        target.shade[level].multiplyAlpha ((int) level);
+    }
 
+    // Past this margin no pixel of the image can be reached by a cap or an edge.
+    const auto margin = radius + 2.0f;
+    const auto beam = fullLength > 0.0f;
+    // A chord fainter than this would change no pixel by more than a step or
+    // two above black; the longest, costliest jumps are the faintest.
+    const auto faintest = beam ? 4 : 1;
     auto draw = [&] (float ax, float ay, float bx, float by, float brightness)
     {
         const auto alpha = (int) ((float) colour.getAlpha() * brightness + 0.5f);
-        if (alpha <= 0)
+        if (alpha < faintest)
             return;
         target.alpha = alpha;
-        target.colour = colour.withAlpha ((juce::uint8) alpha).getPixelARGB();
         if (width <= 1.0f)
             thinLine (target, ax, ay, bx, by, width);
         else
             capsule (target, ax, ay, bx, by);
     };
 
-    // Past this margin no pixel of the image can be reached by a cap or an edge.
-    const auto margin = radius + 2.0f;
-    const auto beam = fullLength > 0.0f;
     for (juce::PathFlatteningIterator segments (path, toImage); segments.next();)
     {
         auto ax = segments.x1, ay = segments.y1, bx = segments.x2, by = segments.y2;

@@ -148,18 +148,38 @@ void thinLine (Target& t, float ax, float ay, float bx, float by, float width)
     const auto first = juce::jmax (0, (int) std::floor (ax - 0.5f * width));
     const auto last = juce::jmin (majorLimit - 1, (int) std::ceil (bx + 0.5f * width));
     t.steps += juce::jmax (0, last - first + 1);
-    for (int major = first; major <= last; ++major)
+    auto step = [&] (int major, float minorPosition, float capFade)
+    {
+        const auto below = (int) std::floor (minorPosition);
+        const auto fraction = minorPosition - (float) below;
+        plot (major, below, ink * (1.0f - fraction) * capFade);
+        plot (major, below + 1, ink * fraction * capFade);
+    };
+    auto capStep = [&] (int major)
     {
         const auto centre = (float) major + 0.5f;
         const auto along = std::clamp (centre, ax, bx);
         // Beyond an end the cap fades over half a pixel.
         const auto capFade = std::clamp (0.5f * width + 0.5f - std::abs (centre - along), 0.0f, 1.0f);
-        const auto minorPosition = ay + gradient * (along - ax) - 0.5f;
-        const auto below = (int) std::floor (minorPosition);
-        const auto fraction = minorPosition - (float) below;
-        plot (major, below, ink * (1.0f - fraction) * capFade);
-        plot (major, below + 1, ink * fraction * capFade);
+        step (major, ay + gradient * (along - ax) - 0.5f, capFade);
+    };
+
+    // Between the ends the minor position moves by the gradient each step.
+    const auto interiorFirst = juce::jmax (first, (int) std::ceil (ax - 0.5f)), interiorLast = juce::jmin (last, (int) std::floor (bx - 0.5f));
+    if (interiorFirst > interiorLast)
+    {
+        for (int major = first; major <= last; ++major)
+            capStep (major);
+        return;
     }
+    for (int major = first; major < interiorFirst; ++major)
+        capStep (major);
+    const auto interiorFade = juce::jmin (1.0f, 0.5f * width + 0.5f);
+    auto minorPosition = ay + gradient * ((float) interiorFirst + 0.5f - ax) - 0.5f;
+    for (int major = interiorFirst; major <= interiorLast; ++major, minorPosition += gradient)
+        step (major, minorPosition, interiorFade);
+    for (int major = interiorLast + 1; major <= last; ++major)
+        capStep (major);
 }
 
 // Cuts a segment to the image grown by `margin` (Liang-Barsky). False when

@@ -1,6 +1,7 @@
 #include "tests/support/ImageOutput.h"
 #include "ui_core/GlowLayer.h"
 #include "ui_core/PhosphorBlur.h"
+#include "ui_core/RoundStroke.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,54 @@ const BeamLayer& traced (BeamLayer& beam, const juce::Path& path)
     return beam;
 }
 } // namespace
+
+// The halo is gathered from the core line's light, not stroked with a wider
+// pen: it must carry as much light as the pen-wide stroke blurred the same way
+// did, wherever the line sits within a pixel, for a thin opaque core and for
+// a wider translucent one (the scope's second trace).
+TEST (GlowLayer, aCoreLineGlowsAsMuchAsThePenItStandsFor)
+{
+    struct Case
+    {
+        float coreWidth, coreAlpha, x;
+    };
+    const juce::Rectangle<float> area (14, 6, 588, 288);
+    for (const auto& c : { Case { 1.0f, 1.0f, 100.0f }, Case { 1.0f, 1.0f, 100.5f }, Case { 1.0f, 1.0f, 101.0f },
+                           Case { 1.75f, 0.7f, 100.25f }, Case { 1.0f, 1.0f, 100.75f } })
+    {
+        SCOPED_TRACE (juce::String (c.coreWidth) + " wide at x " + juce::String (c.x));
+        juce::Path line;
+        line.startNewSubPath (c.x, 40.0f);
+        for (int i = 1; i <= 100; ++i)
+            line.lineTo (c.x + 0.01f * (float) i, 40.0f + 2.0f * (float) i);
+
+        BeamLayer core;
+        core.trace (line, 1, { 0, 0, 700, 400 }, 1.0f, { c.coreWidth, juce::Colours::red.withAlpha (c.coreAlpha), 40.0f });
+        GlowLayer glow;
+        glow.configure (juce::Colours::red, 2.0f, 0.716f, 24.0f, 1.0f, c.coreAlpha);
+        auto canvas = blank (700, 400);
+        {
+            juce::Graphics g (canvas);
+            glow.render (g, core, area);
+        }
+
+        auto pen = blank (glow.getImage().getWidth(), glow.getImage().getHeight());
+        const auto d = glow.getDestArea();
+        strokeRoundCapped (pen, line, juce::AffineTransform::translation (-d.getX(), -d.getY()).scaled (0.5f), glow.getPenWidth() * 0.5f,
+                           juce::Colours::red);
+        makeStackBlur (glow.getBlurLevel())->apply (pen);
+
+        auto total = [] (const juce::Image& image)
+        {
+            double sum = 0.0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    sum += image.getPixelAt (x, y).getAlpha();
+            return sum;
+        };
+        EXPECT_NEAR (total (glow.getImage()) / total (pen), 1.0, 0.1);
+    }
+}
 
 TEST (GlowLayer, imageGeometryFramesAndNoAccumulation)
 {

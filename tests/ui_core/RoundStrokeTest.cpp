@@ -100,6 +100,36 @@ TEST (RoundStroke, aRetracedCurveLooksAsIfDrawnOnce)
         EXPECT_TRUE (test::samePixels (byCapsules (once, width, colour), byCapsules (many, width, colour))) << width;
 }
 
+// A beam spreads the same light over each step between samples: steps up to
+// the full length look as strokes do, a longer one fades with the square of
+// full / length, its samples stay at full strength, and a jump fainter than
+// a few percent leaves only its samples.
+TEST (RoundStroke, aBeamFadesLongStepsAndKeepsItsSamples)
+{
+    struct Case
+    {
+        float length, middleAlpha;
+        bool samplesLit;
+    };
+    const auto full = 20.0f;
+    for (const auto& c : { Case { 12.0f, 255.0f, true }, Case { 40.0f, 255.0f / 4.0f, true }, Case { 80.0f, 255.0f / 16.0f, true },
+                           Case { 150.0f, 0.0f, true } })
+    {
+        SCOPED_TRACE (c.length);
+        juce::Path step;
+        step.startNewSubPath (40.5f, 60.5f);
+        step.lineTo (40.5f + c.length, 60.5f);
+        auto beam = blank();
+        ui_core::traceBeam (beam, step, {}, 1.0f, juce::Colours::white, full);
+
+        EXPECT_NEAR (beam.getPixelAt ((int) (40.0f + c.length / 2.0f), 60).getAlpha(), c.middleAlpha, 1.5);
+        EXPECT_EQ (beam.getPixelAt (40, 60).getAlpha() > 200, c.samplesLit) << "the first sample";
+        EXPECT_EQ (beam.getPixelAt (40 + (int) c.length, 60).getAlpha() > 200, c.samplesLit) << "the last sample";
+        if (c.length <= full)
+            EXPECT_TRUE (test::samePixels (beam, byCapsules (step, 1.0f, juce::Colours::white))) << "a short step is a stroke";
+    }
+}
+
 TEST (RoundStroke, marksEveryPixelItWritesAndNothingElse)
 {
   for (const auto width : { 1.0f, 2.0f })

@@ -541,11 +541,26 @@ void PluginProcessorEditor::resmoothIfSettled()
 
 void PluginProcessorEditor::feedLiveView()
 {
-    const auto n = CaptureRing::capacity;
-    liveX.resize ((size_t) n);
-    liveY.resize ((size_t) n);
-    processor.captureRing.readLatest (liveX.data(), liveY.data(), n);
-    if (roundedChoice (processor.parameters, "visualizationMode") == 1)
+    // The scope looks back for a rising zero crossing through the whole
+    // capture; the X-Y plot needs only its newest pairs, and when the audio
+    // thread keeps writing over them it keeps the frame it shows.
+    const auto scope = roundedChoice (processor.parameters, "visualizationMode") == 1;
+    if (scope)
+    {
+        liveX.resize ((size_t) CaptureRing::capacity);
+        liveY.resize ((size_t) CaptureRing::capacity);
+        processor.captureRing.readLatest (liveX.data(), liveY.data(), CaptureRing::capacity);
+    }
+    else
+    {
+        const auto n = juce::jmin (CaptureRing::capacity, ui_core::livePairsNeeded (ui_core::FeedSettings::fromParameters (processor.parameters)));
+        liveX.resize ((size_t) n);
+        liveY.resize ((size_t) n);
+        if (! processor.captureRing.tryReadNewest (liveX.data(), liveY.data(), n))
+            return;
+    }
+    const auto n = (int) liveX.size();
+    if (scope)
         ui_core::buildScopeSignals (visualizer, liveX.data(), liveY.data(), n, processor.parameters);
     else
         ui_core::buildLivePoints (visualizer, liveX.data(), liveY.data(), n, processor.parameters);

@@ -67,11 +67,22 @@ void CaptureRing::copyOut (double* outX, double* outY, int n) const noexcept
     }
 }
 
-bool CaptureRing::tryConsistentRead (double* outX, double* outY, int n) noexcept
+bool CaptureRing::copyConsistently (double* outX, double* outY, int n) const noexcept
 {
     const auto before = sequence.load (std::memory_order_acquire);
-
     if ((before & 1u) != 0)
+        return false;
+
+    copyOut (outX, outY, n);
+
+    // Keeps the slot loads above from moving past the second counter read.
+    std::atomic_thread_fence (std::memory_order_acquire);
+    return sequence.load (std::memory_order_relaxed) == before;
+}
+
+bool CaptureRing::tryConsistentRead (double* outX, double* outY, int n) noexcept
+{
+    if ((sequence.load (std::memory_order_acquire) & 1u) != 0)
     {
         if (lastGoodCount < n)
             return false;
@@ -80,11 +91,7 @@ bool CaptureRing::tryConsistentRead (double* outX, double* outY, int n) noexcept
         return true;
     }
 
-    copyOut (outX, outY, n);
-
-    // Keeps the slot loads above from moving past the second counter read.
-    std::atomic_thread_fence (std::memory_order_acquire);
-    if (sequence.load (std::memory_order_relaxed) != before)
+    if (! copyConsistently (outX, outY, n))
         return false;
 
     rememberGoodRead (outX, outY, n);
@@ -98,13 +105,25 @@ void CaptureRing::rememberGoodRead (const double* goodX, const double* goodY, in
     lastGoodCount = n;
 }
 
+// The newest pairs of the last good copy, newest last as in every read, with
+// zeros before them for pairs it did not hold.
 void CaptureRing::copyFromLastGood (double* outX, double* outY, int n) const noexcept
 {
     const auto available = std::min (n, lastGoodCount);
-    std::copy (lastGoodX.begin(), lastGoodX.begin() + available, outX);
-    std::copy (lastGoodY.begin(), lastGoodY.begin() + available, outY);
-    std::fill (outX + available, outX + n, 0.0);
-    std::fill (outY + available, outY + n, 0.0);
+    const auto from = lastGoodCount - available, missing = n - available;
+    std::fill (outX, outX + missing, 0.0);
+    std::fill (outY, outY + missing, 0.0);
+    std::copy (lastGoodX.begin() + from, lastGoodX.begin() + lastGoodCount, outX + missing);
+    std::copy (lastGoodY.begin() + from, lastGoodY.begin() + lastGoodCount, outY + missing);
+}
+
+bool CaptureRing::tryReadNewest (double* outX, double* outY, int n) noexcept
+{
+    n = std::clamp (n, 0, capacity);
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (copyConsistently (outX, outY, n))
+            return true;
+    return false;
 }
 
 void CaptureRing::readLatest (double* outX, double* outY, int n) noexcept

@@ -18,6 +18,11 @@ public:
 
     void pushPairs (const double* x, const double* y, int n) noexcept;
     void readLatest (double* outX, double* outY, int n) noexcept;
+    // The newest n pairs if a consistent copy can be had in a few tries, else
+    // false; for a reader that would rather wait for its next turn. Neither
+    // uses nor replaces readLatest's last good copy, so a short read here
+    // leaves a long one's fallback whole.
+    bool tryReadNewest (double* outX, double* outY, int n) noexcept;
     void reset() noexcept;
 
     std::int64_t getTotalWritten() const noexcept { return totalWritten.load (std::memory_order_acquire); }
@@ -25,6 +30,7 @@ public:
 private:
     friend struct CaptureRingProbe; // lets tests hold the ring mid-write
 
+    bool copyConsistently (double* outX, double* outY, int n) const noexcept;
     bool tryConsistentRead (double* outX, double* outY, int n) noexcept;
     void copyOut (double* outX, double* outY, int n) const noexcept;
     void rememberGoodRead (const double* x, const double* y, int n);

@@ -58,16 +58,18 @@ std::vector<std::pair<double, double>> livePoints (const double* x, const double
     const auto h = headroom (s);
     const AlignedChannel ax (x, count, h, s.latencyX), ay (y, count, h, s.latencyY);
     const auto gx = gain (s.scaleXdB), gy = gain (s.scaleYdB);
-    points.reserve (2048);
-    for (int i = 0; i < 2048; ++i)
+    points.reserve (livePointCount);
+    for (int i = 0; i < livePointCount; ++i)
     {
-        const auto k = count - h - 2048 + i;
+        const auto k = count - h - livePointCount + i;
         const auto px = gx * ax.at (k), py = gy * ay.at (k);
         if (std::isfinite (px) && std::isfinite (py))
             points.emplace_back (juce::jlimit (-1.0, 1.0, px), juce::jlimit (-1.0, 1.0, py));
     }
     return points;
 }
+
+int livePairsNeeded (const FeedSettings& s) { return livePointCount + headroom (s) + 1; }
 
 std::pair<std::vector<float>, std::vector<float>> scopeSignals (const double* x, const double* y, int count, const FeedSettings& s)
 {

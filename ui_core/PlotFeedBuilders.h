@@ -22,8 +22,14 @@ struct FeedSettings
     static FeedSettings fromParameters (const juce::AudioProcessorValueTreeState& parameters);
 };
 
-// The newest 2048 aligned pairs, gained and clamped to -1..1.
+constexpr int livePointCount = 2048;
+
+// The newest livePointCount aligned pairs, gained and clamped to -1..1.
 std::vector<std::pair<double, double>> livePoints (const double* x, const double* y, int count, const FeedSettings&);
+
+// How many of the newest pairs livePoints reads: a live frame copies only
+// these out of the capture.
+int livePairsNeeded (const FeedSettings&);
 
 // One window of both signals starting at the newest rising zero crossing of X
 // that leaves a whole window (else the newest whole window).

@@ -117,6 +117,9 @@ void WaveformVisualizer::setStyle (const Style& newStyle)
     if (newStyle == style)
         return;
     style = newStyle;
+    // The background fills the panel and the corner mask everything around
+    // it: the editor need not paint what lies beneath.
+    setOpaque (style.cornerMaskEnabled && style.cornerMaskColour.isOpaque() && style.backgroundColour.isOpaque());
     layout();
     invalidateCaches();
     contentChanged();

@@ -125,13 +125,38 @@ TEST (CaptureRing, readMeetingAWriteFallsBackToTheLastConsistentRead)
         const auto r = readLatest (ring, c.request);
         CaptureRingProbe::endWrite (ring);
 
+        // Newest last, as in every read: the copy's newest pairs at the end,
+        // zeros before them for pairs it did not hold.
+        const auto missing = c.request - c.expectedFromCopy;
         for (int i = 0; i < c.request; ++i)
         {
-            const auto expected = i < c.expectedFromCopy ? previous.x[(size_t) i] : 0.0;
-            EXPECT_EQ (r.x[(size_t) i], expected) << "at " << i;
-            EXPECT_EQ (r.y[(size_t) i], i < c.expectedFromCopy ? previous.y[(size_t) i] : 0.0);
+            const auto from = (size_t) (c.previousRead - c.request + i);
+            EXPECT_EQ (r.x[(size_t) i], i < missing ? 0.0 : previous.x[from]) << "at " << i;
+            EXPECT_EQ (r.y[(size_t) i], i < missing ? 0.0 : previous.y[from]) << "at " << i;
         }
     }
+}
+
+// The live view reads only its newest pairs and skips a frame rather than
+// wait; the refit's fallback must still hold its own long read, not the view's.
+TEST (CaptureRing, aShortNewestReadLeavesTheLongReadsFallbackWhole)
+{
+    CaptureRing ring;
+    std::int64_t next = 1;
+    pushRunningIndex (ring, next, 100, 100);
+    const auto previous = readLatest (ring, 40);
+    pushRunningIndex (ring, next, 50, 50);
+
+    std::vector<double> x (10), y (10);
+    ASSERT_TRUE (ring.tryReadNewest (x.data(), y.data(), 10));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (x[(size_t) i], 141.0 + i);
+
+    CaptureRingProbe::beginWrite (ring);
+    EXPECT_FALSE (ring.tryReadNewest (x.data(), y.data(), 10)) << "mid-write: no consistent copy";
+    const auto fallback = readLatest (ring, 40);
+    CaptureRingProbe::endWrite (ring);
+    EXPECT_EQ (fallback.x, previous.x);
 }
 
 // A writer pushing recognisable pairs while the message thread reads: every

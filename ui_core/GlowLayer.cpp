@@ -200,9 +200,12 @@ void GlowLayer::blurInto (juce::Image& target)
     boxDownColumns (blurred.data(), scratch.data(), rowSum, w, h, after, before);
     const auto& result = scratch;
 
+    // The last step or two above nothing cannot be seen, but would make the
+    // whole faint haze around broadband material count as lit, to be
+    // composited pixel by pixel.
     std::array<juce::PixelARGB, 256> shade;
     for (size_t a = 0; a < shade.size(); ++a)
-        shade[a] = colour.withAlpha ((juce::uint8) a).getPixelARGB();
+        shade[a] = colour.withAlpha ((juce::uint8) (a < 3 ? 0 : a)).getPixelARGB();
     const auto norm = 255.0f / (float) ((r + 1) * (r + 1) * (r + 1) * (r + 1));
 
     juce::Image::BitmapData data (target, juce::Image::BitmapData::writeOnly);

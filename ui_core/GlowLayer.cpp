@@ -6,31 +6,6 @@
 
 namespace ui_core
 {
-namespace
-{
-// Sums of `in` over the rows [y - before, y + after] for every row y, zero
-// beyond the ends, a whole row at a time so the inner loop runs along memory.
-void boxDownColumns (const float* in, float* out, std::vector<float>& sum, int width, int height, int before, int after)
-{
-    sum.assign ((size_t) width, 0.0f);
-    auto addRow = [&] (int row, float sign)
-    {
-        const auto* line = in + (size_t) row * (size_t) width;
-        for (int x = 0; x < width; ++x)
-            sum[(size_t) x] += sign * line[x];
-    };
-    for (int k = 0; k <= juce::jmin (after, height - 1); ++k)
-        addRow (k, 1.0f);
-    for (int y = 0; y < height; ++y)
-    {
-        std::copy (sum.begin(), sum.end(), out + (size_t) y * (size_t) width);
-        if (y + 1 + after < height)
-            addRow (y + 1 + after, 1.0f);
-        if (y - before >= 0)
-            addRow (y - before, -1.0f);
-    }
-}
-} // namespace
 
 void GlowLayer::configure (juce::Colour newColour, float newThickness, float newIntensity, float newSpread,
                            float newSpreadScale, float newAlphaFactor)
@@ -170,35 +145,43 @@ void GlowLayer::gather (const BeamLayer& core)
         }
 }
 
-// A triangle of radius r: along the rows as 2r + 1 weights (the loop over a
-// row has no carried sum, so it runs several pixels at a time), down the
-// columns as a box of r + 1 rows convolved with its mirror, a whole row at a
-// time. Rows with no light near them stay dark and are skipped.
+// A triangle of radius r, along the rows and then down the columns, one
+// output row at a time from the 2r + 1 row-blurred rows around it, kept in a
+// small ring: the buffers stay in the cache whatever the plot's size, and the
+// loops over a row carry no sum, so they run several pixels at a time. Rows
+// with no light near them stay dark and cost a fill.
 void GlowLayer::blurInto (juce::Image& target)
 {
     const auto w = target.getWidth(), h = target.getHeight();
-    const auto r = blurLevel, before = r / 2, after = r - r / 2;
-    scratch.assign (light.size(), 0.0f);
-    blurred.resize (light.size());
-    rowSum.assign ((size_t) (w + 2 * r), 0.0f);
-    for (int y = 0; y < h; ++y)
+    const auto r = blurLevel, taps = 2 * r + 1;
+    padded.assign ((size_t) (w + 2 * r), 0.0f);
+    ring.assign ((size_t) taps * (size_t) w, 0.0f);
+    ringLit.assign ((size_t) taps, 0);
+    column.resize ((size_t) w);
+    auto slot = [taps] (int y) { return (size_t) (((y % taps) + taps) % taps); };
+    auto blurRow = [&] (int y)
     {
+        const auto s = slot (y);
+        ringLit[s] = 0;
+        if (y < 0 || y >= h)
+            return;
         const auto* in = light.data() + (size_t) y * (size_t) w;
-        if (std::all_of (in, in + w, [] (float v) { return v <= 0.0f; }))
-            continue;
-        std::copy (in, in + w, rowSum.begin() + r);
-        auto* out = scratch.data() + (size_t) y * (size_t) w;
+        if (std::none_of (in, in + w, [] (float v) { return v > 0.0f; }))
+            return;
+        ringLit[s] = 1;
+        std::copy (in, in + w, padded.begin() + r);
+        auto* out = ring.data() + s * (size_t) w;
+        std::fill (out, out + w, 0.0f);
         for (int k = -r; k <= r; ++k)
         {
             const auto weight = (float) (r + 1 - std::abs (k));
-            const auto* shifted = rowSum.data() + r + k;
+            const auto* shifted = padded.data() + r + k;
             for (int x = 0; x < w; ++x)
                 out[x] += weight * shifted[x];
         }
-    }
-    boxDownColumns (scratch.data(), blurred.data(), rowSum, w, h, before, after);
-    boxDownColumns (blurred.data(), scratch.data(), rowSum, w, h, after, before);
-    const auto& result = scratch;
+    };
+    for (int y = -r; y < r; ++y)
+        blurRow (y);
 
     // The last step or two above nothing cannot be seen, but would make the
     // whole faint haze around broadband material count as lit, to be
@@ -211,10 +194,28 @@ void GlowLayer::blurInto (juce::Image& target)
     juce::Image::BitmapData data (target, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < h; ++y)
     {
+        blurRow (y + r);
         auto* pixels = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
-        const auto* values = result.data() + (size_t) y * (size_t) w;
+        std::fill (column.begin(), column.end(), 0.0f);
+        auto lit = false;
+        for (int k = -r; k <= r; ++k)
+        {
+            const auto s = slot (y + k);
+            if (ringLit[s] == 0)
+                continue;
+            lit = true;
+            const auto weight = (float) (r + 1 - std::abs (k));
+            const auto* row = ring.data() + s * (size_t) w;
+            for (int x = 0; x < w; ++x)
+                column[(size_t) x] += weight * row[x];
+        }
+        if (! lit)
+        {
+            std::fill (pixels, pixels + w, shade[0]);
+            continue;
+        }
         for (int x = 0; x < w; ++x)
-            pixels[x] = shade[(size_t) juce::jlimit (0, 255, (int) (values[x] * norm + 0.5f))];
+            pixels[x] = shade[(size_t) juce::jlimit (0, 255, (int) (column[(size_t) x] * norm + 0.5f))];
     }
 }
 } // namespace ui_core

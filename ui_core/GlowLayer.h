@@ -47,7 +47,8 @@ private:
     juce::Rectangle<float> destArea;
     int blurLevel = 0;
     std::uint64_t builtFrom = 0;
-    std::vector<float> light, scratch, blurred, rowSum;
+    std::vector<float> light, padded, ring, column;
+    std::vector<juce::uint8> ringLit;
     LitBlockMap litBlocks;
 };
 } // namespace ui_core

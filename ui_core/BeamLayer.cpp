@@ -27,8 +27,8 @@ bool BeamLayer::trace (const juce::Path& path, std::uint64_t generation, juce::R
     ++version;
     lit.prepare (width, height);
     const auto toImage = juce::AffineTransform::scale (scale);
-    if (look.fullLength > 0.0f)
-        traceBeam (image, path, toImage, look.width * scale, look.colour, look.fullLength * scale, &lit);
+    if (look.fullStep > 0.0f)
+        traceBeam (image, path, toImage, look.width * scale, look.colour, look.fullStep * scale, &lit);
     else
         strokeRoundCapped (image, path, toImage, look.width * scale, look.colour, &lit);
     return true;

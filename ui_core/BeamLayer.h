@@ -18,7 +18,7 @@ public:
     {
         float width = 1.0f;
         juce::Colour colour;
-        float fullLength = 0.0f; // in component pixels; 0 draws every step at full strength
+        float fullStep = 0.0f; // see traceBeam, in component pixels; 0 draws every step at full strength
 
         bool operator== (const Look&) const = default;
     };

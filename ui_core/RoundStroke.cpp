@@ -222,7 +222,7 @@ bool clipToImage (float& ax, float& ay, float& bx, float& by, float width, float
 // Draws every segment of the path; with a beam, each segment's light is
 // spread over its length and each sample dwelt on at full strength.
 std::int64_t drawSegments (juce::Image& image, const juce::Path& path, const juce::AffineTransform& toImage, float width, juce::Colour colour,
-                           LitBlockMap* touched, float fullLength)
+                           LitBlockMap* touched, float fullStep)
 {
     if (! image.isValid() || image.getFormat() != juce::Image::ARGB || path.isEmpty() || ! (width > 0.0f) || ! std::isfinite (width))
         return 0;
@@ -240,7 +240,7 @@ std::int64_t drawSegments (juce::Image& image, const juce::Path& path, const juc
 
     // Past this margin no pixel of the image can be reached by a cap or an edge.
     const auto margin = radius + 2.0f;
-    const auto beam = fullLength > 0.0f;
+    const auto beam = fullStep > 0.0f;
     // A chord fainter than 3 % barely shows and gives the halo no light; the
     // longest, costliest jumps are the faintest.
     const auto faintest = beam ? 8 : 1;
@@ -259,7 +259,7 @@ std::int64_t drawSegments (juce::Image& image, const juce::Path& path, const juc
     for (juce::PathFlatteningIterator segments (path, toImage); segments.next();)
     {
         auto ax = segments.x1, ay = segments.y1, bx = segments.x2, by = segments.y2;
-        const auto length = std::hypot (bx - ax, by - ay);
+        const auto jump = std::abs (bx - ax);
         if (! clipToImage (ax, ay, bx, by, (float) data.width, (float) data.height, margin))
             continue;
         if (! beam)
@@ -267,12 +267,12 @@ std::int64_t drawSegments (juce::Image& image, const juce::Path& path, const juc
             draw (ax, ay, bx, by, 1.0f);
             continue;
         }
-        if (length <= fullLength)
+        if (jump <= fullStep)
         {
             draw (ax, ay, bx, by, 1.0f);
             continue;
         }
-        const auto spread = fullLength / length;
+        const auto spread = fullStep / jump;
         draw (ax, ay, bx, by, spread * spread);
         // The samples a full-strength segment joins are lit already; an end
         // the image cut off is not a sample.
@@ -292,8 +292,8 @@ std::int64_t strokeRoundCapped (juce::Image& image, const juce::Path& path, cons
 }
 
 std::int64_t traceBeam (juce::Image& image, const juce::Path& path, const juce::AffineTransform& toImage, float width, juce::Colour colour,
-                        float fullLength, LitBlockMap* touched)
+                        float fullStep, LitBlockMap* touched)
 {
-    return drawSegments (image, path, toImage, width, colour, touched, juce::jmax (fullLength, 1.0e-3f));
+    return drawSegments (image, path, toImage, width, colour, touched, juce::jmax (fullStep, 1.0e-3f));
 }
 } // namespace ui_core

@@ -21,15 +21,17 @@ namespace ui_core
 std::int64_t strokeRoundCapped (juce::Image& image, const juce::Path& path, const juce::AffineTransform& toImage, float width, juce::Colour colour,
                         LitBlockMap* touched = nullptr);
 
-// The same strokes drawn as a beam draws them: a beam dwells on each sample
-// and sweeps to the next in the same time, so a segment's light is spread
-// over its length, and a phosphor answers weak excitation less than in
-// proportion. Segments up to `fullLength` pixels long are drawn at full
-// strength, longer ones at the square of fullLength / length, and every
-// sample (each end of a dimmed segment) as a dot at full strength. A curve
-// drawn by short steps looks as strokeRoundCapped draws it; a beam jumping
-// across the screen from sample to sample leaves bright samples joined by
-// faint chords.
+// The same strokes drawn as a beam draws them. A beam dwells on each sample
+// and sweeps to the next in the same time, so the further it jumps the less
+// light it leaves on the way, and a phosphor answers weak excitation less
+// than in proportion. How far it jumps is measured along x, the input's own
+// step from one sample to the next: a steep stretch of curve is still curve,
+// while broadband material jumps across the whole range. A segment whose x
+// changes by up to `fullStep` pixels is drawn at full strength, one that
+// jumps further at the square of fullStep / jump, and the samples it joins
+// (each end of a dimmed segment) as dots at full strength. A sine well below
+// the sampling rate looks as strokeRoundCapped draws it; noise leaves bright
+// samples joined by faint chords.
 std::int64_t traceBeam (juce::Image& image, const juce::Path& path, const juce::AffineTransform& toImage, float width, juce::Colour colour,
-                        float fullLength, LitBlockMap* touched = nullptr);
+                        float fullStep, LitBlockMap* touched = nullptr);
 } // namespace ui_core

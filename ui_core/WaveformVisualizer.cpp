@@ -386,12 +386,12 @@ void WaveformVisualizer::paintTrace (juce::Graphics& g)
 
     if (! style.glowEnabled)
     {
-        drawBeam (g, primaryBeam, *primaryGlow, primaryTrace, { style.traceThickness, style.traceColour, getBeamFullLength() });
+        drawBeam (g, primaryBeam, *primaryGlow, primaryTrace, { style.traceThickness, style.traceColour, getBeamFullStep() });
         return;
     }
 
     primaryGlow->configure (style.traceColour, style.traceThickness, style.glowIntensity, style.glowSpread, style.glowSpreadScale, 1.0f);
-    drawBeam (g, primaryBeam, *primaryGlow, primaryTrace, { style.coreThickness, style.coreColour, getBeamFullLength() });
+    drawBeam (g, primaryBeam, *primaryGlow, primaryTrace, { style.coreThickness, style.coreColour, getBeamFullStep() });
 }
 
 void WaveformVisualizer::buildScopePath (juce::Path& path, const std::vector<float>& samples) const

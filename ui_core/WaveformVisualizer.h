@@ -100,14 +100,14 @@ public:
     const juce::Path& getSecondaryTrace() const noexcept { return secondaryTrace; }
     const GlowLayer& getPrimaryGlow() const noexcept { return *primaryGlow; }
 
-    // On the X-Y plot a step between samples up to this long (pixels) is
-    // drawn at full strength, longer ones fainter in proportion (see
-    // traceBeam): a full-scale sine up to about 1 kHz at 48 kHz keeps every
-    // step, while on broadband material the chords the beam crosses in one
-    // sample fade and the samples, all on the curve, stay bright. The scope
-    // sweeps at a steady rate, one sample per step across; its steps are
-    // drawn at full strength so a steep edge stays as visible as the rest.
-    float getBeamFullLength() const noexcept { return 0.07f * plotArea.getWidth(); }
+    // On the X-Y plot a step of X between samples up to this far (pixels) is
+    // drawn at full strength, further ones fainter (see traceBeam): a
+    // full-scale sine up to about 1 kHz at 48 kHz keeps every step, whatever
+    // the curve makes of it, while on broadband material the chords the beam
+    // crosses in one sample fade and the samples, all on the curve, stay
+    // bright. The scope sweeps at a steady rate, one sample per step across;
+    // its steps are drawn at full strength so a steep edge stays visible.
+    float getBeamFullStep() const noexcept { return 0.07f * plotArea.getWidth(); }
     int glowFramesRemaining() const noexcept;
     bool isRepaintRequested() const noexcept { return repaintRequested; }
 

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Mean and largest per-channel difference of same-named PNGs in two folders.
+"""Mean and largest per-channel difference of same-named PNGs in two folders,
+each composited over black first (a nearly transparent pixel's colour is not
+what anyone sees).
 
 Usage: png_difference.py BEFORE_DIR AFTER_DIR [NAME ...]
 Reads the 8-bit RGB/RGBA, non-interlaced PNGs the test image writer makes.
@@ -59,6 +61,12 @@ def read_png(path):
     return rows.reshape(height, width, channels)
 
 
+def seen(image):
+    if image.shape[2] == 3:
+        return image
+    return (image[:, :, :3] * image[:, :, 3:4] + 127) // 255
+
+
 def main():
     before, after = Path(sys.argv[1]), Path(sys.argv[2])
     names = sys.argv[3:] or sorted(p.name for p in before.glob("*.png"))
@@ -67,7 +75,7 @@ def main():
         if a.shape != b.shape:
             print(f"{name}: sizes differ {a.shape} {b.shape}")
             continue
-        d = np.abs(a - b)[:, :, :3]
+        d = np.abs(seen(a) - seen(b))
         changed = np.count_nonzero(d.max(axis=2))
         print(f"{name}: mean {d.mean():.3f}, largest {d.max()}, pixels changed {changed} of {d.shape[0] * d.shape[1]}")
 

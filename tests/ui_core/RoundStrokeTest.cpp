@@ -100,32 +100,34 @@ TEST (RoundStroke, aRetracedCurveLooksAsIfDrawnOnce)
         EXPECT_TRUE (test::samePixels (byCapsules (once, width, colour), byCapsules (many, width, colour))) << width;
 }
 
-// A beam spreads the same light over each step between samples: steps up to
-// the full length look as strokes do, a longer one fades with the square of
-// full / length, its samples stay at full strength, and a jump fainter than
-// a few percent leaves only its samples.
-TEST (RoundStroke, aBeamFadesLongStepsAndKeepsItsSamples)
+// A beam's light over a step between samples falls with how far x jumps:
+// steps up to the full jump look as strokes do however steep, a further jump
+// fades with the square of full / jump, its samples stay at full strength,
+// and a jump fainter than a few percent leaves only its samples.
+TEST (RoundStroke, aBeamFadesLongJumpsAndKeepsItsSamples)
 {
     struct Case
     {
-        float length, middleAlpha;
-        bool samplesLit;
+        float dx, dy, middleAlpha;
     };
     const auto full = 20.0f;
-    for (const auto& c : { Case { 12.0f, 255.0f, true }, Case { 40.0f, 255.0f / 4.0f, true }, Case { 80.0f, 255.0f / 16.0f, true },
-                           Case { 150.0f, 0.0f, true } })
+    for (const auto& c : { Case { 12.0f, 0.0f, 255.0f }, Case { 12.0f, 50.0f, 255.0f }, Case { 40.0f, 0.0f, 255.0f / 4.0f },
+                           Case { 80.0f, 0.0f, 255.0f / 16.0f }, Case { 150.0f, 0.0f, 0.0f } })
     {
-        SCOPED_TRACE (c.length);
+        SCOPED_TRACE (juce::String (c.dx) + ", " + juce::String (c.dy));
+        const juce::Point<float> from (40.5f, 30.5f), to (40.5f + c.dx, 30.5f + c.dy);
         juce::Path step;
-        step.startNewSubPath (40.5f, 60.5f);
-        step.lineTo (40.5f + c.length, 60.5f);
+        step.startNewSubPath (from);
+        step.lineTo (to);
         auto beam = blank();
         ui_core::traceBeam (beam, step, {}, 1.0f, juce::Colours::white, full);
 
-        EXPECT_NEAR (beam.getPixelAt ((int) (40.0f + c.length / 2.0f), 60).getAlpha(), c.middleAlpha, 1.5);
-        EXPECT_EQ (beam.getPixelAt (40, 60).getAlpha() > 200, c.samplesLit) << "the first sample";
-        EXPECT_EQ (beam.getPixelAt (40 + (int) c.length, 60).getAlpha() > 200, c.samplesLit) << "the last sample";
-        if (c.length <= full)
+        const auto middle = (from + to) / 2.0f;
+        EXPECT_NEAR (std::max (beam.getPixelAt ((int) middle.x, (int) middle.y).getAlpha(), beam.getPixelAt ((int) middle.x + 1, (int) middle.y).getAlpha()),
+                     c.middleAlpha, 1.5);
+        for (const auto sample : { from, to })
+            EXPECT_GT (beam.getPixelAt ((int) sample.x, (int) sample.y).getAlpha(), 200) << "a sample at " << sample.toString();
+        if (c.dx <= full)
             EXPECT_TRUE (test::samePixels (beam, byCapsules (step, 1.0f, juce::Colours::white))) << "a short step is a stroke";
     }
 }

@@ -110,6 +110,43 @@ void liveFrame (benchmark::State& state)
     }
 }
 
+// The plain C++ reference the live frame is weighed against: white noise
+// through tanh (3x), 131072 points splatted into a 700 x 550 float image,
+// blurred by a 5-tap box along rows and down columns.
+void densityImageReference (benchmark::State& state)
+{
+    constexpr int w = 700, h = 550, points = 131072;
+    juce::Random random (7);
+    std::vector<std::pair<int, int>> at (points);
+    for (auto& [x, y] : at)
+    {
+        const auto v = 2.0f * random.nextFloat() - 1.0f;
+        x = juce::jlimit (0, w - 1, (int) ((v + 1.0f) * 0.5f * w));
+        y = juce::jlimit (0, h - 1, (int) ((1.0f - std::tanh (3.0f * v) / std::tanh (3.0f)) * 0.5f * h));
+    }
+    std::vector<float> image ((size_t) (w * h)), blurred ((size_t) (w * h));
+    for (auto _ : state)
+    {
+        std::fill (image.begin(), image.end(), 0.0f);
+        for (const auto& [x, y] : at)
+            image[(size_t) (y * w + x)] += 1.0f;
+        for (int y = 0; y < h; ++y)
+            for (int x = 2; x < w - 2; ++x)
+            {
+                const auto* p = image.data() + y * w + x;
+                blurred[(size_t) (y * w + x)] = p[-2] + p[-1] + p[0] + p[1] + p[2];
+            }
+        for (int y = 2; y < h - 2; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto* p = blurred.data() + y * w + x;
+                image[(size_t) (y * w + x)] = p[-2 * w] + p[-w] + p[0] + p[w] + p[2 * w];
+            }
+        benchmark::DoNotOptimize (image.data());
+    }
+}
+
+BENCHMARK (densityImageReference)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorTickWhileLive)->Unit (benchmark::kMillisecond);
 BENCHMARK (liveFrame)->ArgNames ({ "noise", "w", "h" })->Args ({ 0, 700, 550 })->Args ({ 1, 700, 550 })->Args ({ 1, 1600, 2000 })->Args ({ 0, 1600, 2000 })->Unit (benchmark::kMillisecond);
 BENCHMARK (editorPaint700x550)->Unit (benchmark::kMillisecond);

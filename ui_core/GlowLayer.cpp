@@ -75,7 +75,6 @@ void GlowLayer::render (juce::Graphics& g, const BeamLayer& core, juce::Rectangl
     {
         gather (core);
         blurInto (image);
-        litBlocks.collect (image);
         builtFrom = core.getVersion();
         changed = false;
     }
@@ -116,9 +115,9 @@ void GlowLayer::gather (const BeamLayer& core)
         bloom[a] = (float) a * gain * juce::jmin (1.0f, 2.0f * (float) a / full);
     auto halfOf = [scale] (int pixel, float origin) { return (int) std::floor ((((float) pixel + 0.5f) / scale - origin) * 0.5f); };
 
-    std::vector<int> column ((size_t) source.getWidth());
+    std::vector<int> halfColumn ((size_t) source.getWidth());
     for (int x = 0; x < source.getWidth(); ++x)
-        column[(size_t) x] = halfOf (x, destArea.getX());
+        halfColumn[(size_t) x] = halfOf (x, destArea.getX());
 
     const juce::Image::BitmapData data (source, juce::Image::BitmapData::readOnly);
     const auto& lit = core.getLitBlocks();
@@ -137,7 +136,7 @@ void GlowLayer::gather (const BeamLayer& core)
                     continue;
                 for (int x = b * block; x < juce::jmin (data.width, (b + 1) * block); ++x)
                 {
-                    const auto hx = column[(size_t) x];
+                    const auto hx = halfColumn[(size_t) x];
                     if (hx >= 0 && hx < w)
                         out[hx] += bloom[pixels[x].getAlpha()];
                 }
@@ -191,6 +190,8 @@ void GlowLayer::blurInto (juce::Image& target)
         shade[a] = colour.withAlpha ((juce::uint8) (a < 3 ? 0 : a)).getPixelARGB();
     const auto norm = 255.0f / (float) ((r + 1) * (r + 1) * (r + 1) * (r + 1));
 
+    // The lit blocks are marked as the rows are written, sparing a scan.
+    litBlocks.prepare (w, h);
     juce::Image::BitmapData data (target, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < h; ++y)
     {
@@ -214,8 +215,22 @@ void GlowLayer::blurInto (juce::Image& target)
             std::fill (pixels, pixels + w, shade[0]);
             continue;
         }
+        int runStart = -1;
         for (int x = 0; x < w; ++x)
-            pixels[x] = shade[(size_t) juce::jlimit (0, 255, (int) (column[(size_t) x] * norm + 0.5f))];
+        {
+            const auto level = (size_t) juce::jlimit (0, 255, (int) (column[(size_t) x] * norm + 0.5f));
+            pixels[x] = shade[level];
+            const auto shows = shade[level].getNativeARGB() != 0;
+            if (shows && runStart < 0)
+                runStart = x;
+            else if (! shows && runStart >= 0)
+            {
+                litBlocks.mark (y, runStart, x - 1);
+                runStart = -1;
+            }
+        }
+        if (runStart >= 0)
+            litBlocks.mark (y, runStart, w - 1);
     }
 }
 } // namespace ui_core

@@ -47,7 +47,7 @@ struct Sums
     double n = 0.0, x = 0.0, xx = 0.0, y = 0.0, xy = 0.0;
 };
 
-Sums aboutOrigin (const RecordingStatistics::Cell& cell, int c)
+Sums aboutOrigin (const LineMoments& cell, int c)
 {
     const auto centre = cellCentre (c);
     return { cell.count, cell.x + cell.count * centre, cell.xx + 2.0 * centre * cell.x + cell.count * centre * centre, cell.y,
@@ -55,7 +55,7 @@ Sums aboutOrigin (const RecordingStatistics::Cell& cell, int c)
 }
 
 // Scatter about the cell's own line: noise, not the curve's shape.
-void addCellNoise (const RecordingStatistics::Cell& cell, double& squares, double& freedom)
+void addCellNoise (const LineMoments& cell, double& squares, double& freedom)
 {
     if (cell.count < 3.0)
         return;
@@ -80,7 +80,7 @@ public:
         const auto& cells = statistics.branch (*directions.begin());
         const auto* other = directions.size() > 1 ? &statistics.branch (*(directions.begin() + 1)) : nullptr;
         for (size_t k = 0; k < directions.size(); ++k)
-            branchExtremes[k] = &statistics.extremes (*(directions.begin() + k));
+            branchCells[k] = &statistics.branch (*(directions.begin() + k));
         for (size_t c = 0; c < cells.size(); ++c)
         {
             auto next = running[c];
@@ -88,7 +88,7 @@ public:
             {
                 if (branch == nullptr)
                     continue;
-                const auto& cell = (*branch)[c];
+                const auto& cell = (*branch)[c].moments;
                 if (cell.count == 0.0)
                     continue;
                 const auto s = aboutOrigin (cell, (int) c);
@@ -152,11 +152,11 @@ public:
         auto low = std::numeric_limits<double>::infinity(), high = -low;
         auto take = [&] (int c)
         {
-            for (const auto* e : branchExtremes)
-                if (e != nullptr)
+            for (const auto* b : branchCells)
+                if (b != nullptr)
                 {
-                    low = std::min (low, e->low[(size_t) c]);
-                    high = std::max (high, e->high[(size_t) c]);
+                    low = std::min (low, (*b)[(size_t) c].low);
+                    high = std::max (high, (*b)[(size_t) c].high);
                 }
         };
         // Only filled cells count, so a wide bracketing window is visited by its filled cells alone.
@@ -168,7 +168,7 @@ public:
     }
 
 private:
-    std::array<const RecordingStatistics::Extremes*, 2> branchExtremes {}; // of the branches taken
+    std::array<const Cells*, 2> branchCells {}; // of the branches taken
     std::vector<Running> running;
     std::vector<int> previousFilled, nextFilled;
     double globalNoise = noiseFloor;
@@ -321,7 +321,7 @@ Sums cellSums (const Cells& cells, int lo, int hi)
     Sums s;
     for (int c = lo; c <= hi; ++c)
     {
-        const auto a = aboutOrigin (cells[(size_t) c], c);
+        const auto a = aboutOrigin (cells[(size_t) c].moments, c);
         s = { s.n + a.n, s.x + a.x, s.xx + a.xx, s.y + a.y, s.xy + a.xy };
     }
     return s;
@@ -354,11 +354,6 @@ RecordingStatistics::RecordingStatistics()
 {
     for (auto& branch : cells)
         branch.resize ((size_t) cellCount);
-    for (auto& range : ranges)
-    {
-        range.low.assign ((size_t) cellCount, std::numeric_limits<double>::infinity());
-        range.high.assign ((size_t) cellCount, -std::numeric_limits<double>::infinity());
-    }
 }
 
 void RecordingStatistics::add (const double* xn, const double* yn, size_t count, double xScale, double yScale)
@@ -393,10 +388,10 @@ void RecordingStatistics::add (const double* xn, const double* yn, size_t count,
         previous = x;
         const auto c = (size_t) cellOf (x);
         const auto dx = x - cellCentre ((int) c);
-        cells[(size_t) d][c].add (dx, y);
-        auto& range = ranges[(size_t) d];
-        range.low[c] = std::min (range.low[c], y);
-        range.high[c] = std::max (range.high[c], y);
+        auto& cell = cells[(size_t) d][c];
+        cell.moments.add (dx, y);
+        cell.low = std::min (cell.low, y);
+        cell.high = std::max (cell.high, y);
     }
     previousX = previous;
     direction = d;
@@ -408,9 +403,11 @@ RecordingStatistics& RecordingStatistics::operator+= (const RecordingStatistics&
     for (size_t d = 0; d < cells.size(); ++d)
         for (size_t c = 0; c < cells[d].size(); ++c)
         {
-            cells[d][c] += other.cells[d][c];
-            ranges[d].low[c] = std::min (ranges[d].low[c], other.ranges[d].low[c]);
-            ranges[d].high[c] = std::max (ranges[d].high[c], other.ranges[d].high[c]);
+            auto& cell = cells[d][c];
+            const auto& more = other.cells[d][c];
+            cell.moments += more.moments;
+            cell.low = std::min (cell.low, more.low);
+            cell.high = std::max (cell.high, more.high);
         }
     pairs += other.pairs;
     return *this;
@@ -422,7 +419,7 @@ std::vector<bool> RecordingStatistics::coveredGridPoints() const
     for (int c = 0; c < grid::size; ++c)
     {
         const auto j = (size_t) cellOf (grid::xAt (c));
-        covered[(size_t) c] = cells[0][j].count + cells[1][j].count > 0.0;
+        covered[(size_t) c] = cells[0][j].moments.count + cells[1][j].moments.count > 0.0;
     }
     return covered;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 // The estimator for whole recordings: a conditional mean of Y given X with a
@@ -24,16 +25,15 @@ public:
 
     RecordingStatistics& operator+= (const RecordingStatistics&);
 
-    // x offset to the cell's centre.
-    using Cell = LineMoments;
-    const std::vector<Cell>& branch (int direction) const { return cells[(size_t) direction]; }
-
-    // The lowest and highest y of each cell (+inf and -inf where empty).
-    struct Extremes
+    // A cell's line sums (x offset to the cell's centre) and the lowest and
+    // highest y in it (+inf and -inf where empty), in one cache line: adding
+    // a pair touches one line of memory.
+    struct alignas (64) Cell
     {
-        std::vector<double> low, high;
+        LineMoments moments;
+        double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
     };
-    const Extremes& extremes (int direction) const { return ranges[(size_t) direction]; }
+    const std::vector<Cell>& branch (int direction) const { return cells[(size_t) direction]; }
     double pairCount() const noexcept { return pairs; } // pairs given, the first included
 
     // Grid points whose cell holds a pair.
@@ -41,7 +41,6 @@ public:
 
 private:
     std::array<std::vector<Cell>, 2> cells; // rising, falling
-    std::array<Extremes, 2> ranges;
     double previousX = 0.0, pairs = 0.0;
     int direction = 0;
     bool started = false;

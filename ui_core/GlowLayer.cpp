@@ -103,6 +103,8 @@ void GlowLayer::gather (const BeamLayer& core)
 {
     const auto w = image.getWidth(), h = image.getHeight();
     light.assign ((size_t) w * (size_t) h, 0.0f);
+    lightFirst.assign ((size_t) h, w);
+    lightLast.assign ((size_t) h, -1);
 
     const auto& source = core.getImage();
     const auto scale = core.getScale();
@@ -137,8 +139,12 @@ void GlowLayer::gather (const BeamLayer& core)
                 for (int x = b * block; x < juce::jmin (data.width, (b + 1) * block); ++x)
                 {
                     const auto hx = halfColumn[(size_t) x];
-                    if (hx >= 0 && hx < w)
-                        out[hx] += bloom[pixels[x].getAlpha()];
+                    const auto alpha = pixels[x].getAlpha();
+                    if (hx < 0 || hx >= w || alpha == 0)
+                        continue;
+                    out[hx] += bloom[alpha];
+                    lightFirst[(size_t) hy] = juce::jmin (lightFirst[(size_t) hy], hx);
+                    lightLast[(size_t) hy] = juce::jmax (lightLast[(size_t) hy], hx);
                 }
             }
         }
@@ -147,35 +153,39 @@ void GlowLayer::gather (const BeamLayer& core)
 // A triangle of radius r, along the rows and then down the columns, one
 // output row at a time from the 2r + 1 row-blurred rows around it, kept in a
 // small ring: the buffers stay in the cache whatever the plot's size, and the
-// loops over a row carry no sum, so they run several pixels at a time. Rows
-// with no light near them stay dark and cost a fill.
+// loops over a row carry no sum, so they run several pixels at a time. Each
+// row is blurred only across the reach of its light (a curve crosses most
+// rows in one short stretch), and rows with no light near them cost a fill.
 void GlowLayer::blurInto (juce::Image& target)
 {
     const auto w = target.getWidth(), h = target.getHeight();
     const auto r = blurLevel, taps = 2 * r + 1;
     padded.assign ((size_t) (w + 2 * r), 0.0f);
     ring.assign ((size_t) taps * (size_t) w, 0.0f);
-    ringLit.assign ((size_t) taps, 0);
+    ringFirst.assign ((size_t) taps, 0);
+    ringLast.assign ((size_t) taps, -1);
     column.resize ((size_t) w);
     auto slot = [taps] (int y) { return (size_t) (((y % taps) + taps) % taps); };
     auto blurRow = [&] (int y)
     {
         const auto s = slot (y);
-        ringLit[s] = 0;
-        if (y < 0 || y >= h)
+        ringLast[s] = -1;
+        if (y < 0 || y >= h || lightLast[(size_t) y] < 0)
             return;
+        const auto first = juce::jmax (0, lightFirst[(size_t) y] - r), last = juce::jmin (w - 1, lightLast[(size_t) y] + r);
+        ringFirst[s] = first;
+        ringLast[s] = last;
+        // The light reaching [first, last]; beyond the image the padding stays zero.
         const auto* in = light.data() + (size_t) y * (size_t) w;
-        if (std::none_of (in, in + w, [] (float v) { return v > 0.0f; }))
-            return;
-        ringLit[s] = 1;
-        std::copy (in, in + w, padded.begin() + r);
+        const auto from = juce::jmax (0, first - r), to = juce::jmin (w - 1, last + r);
+        std::copy (in + from, in + to + 1, padded.begin() + from + r);
         auto* out = ring.data() + s * (size_t) w;
-        std::fill (out, out + w, 0.0f);
+        std::fill (out + first, out + last + 1, 0.0f);
         for (int k = -r; k <= r; ++k)
         {
             const auto weight = (float) (r + 1 - std::abs (k));
             const auto* shifted = padded.data() + r + k;
-            for (int x = 0; x < w; ++x)
+            for (int x = first; x <= last; ++x)
                 out[x] += weight * shifted[x];
         }
     };
@@ -197,26 +207,29 @@ void GlowLayer::blurInto (juce::Image& target)
     {
         blurRow (y + r);
         auto* pixels = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
-        std::fill (column.begin(), column.end(), 0.0f);
-        auto lit = false;
+        auto first = w, last = -1;
         for (int k = -r; k <= r; ++k)
         {
             const auto s = slot (y + k);
-            if (ringLit[s] == 0)
+            first = juce::jmin (first, ringLast[s] < 0 ? w : ringFirst[s]);
+            last = juce::jmax (last, ringLast[s]);
+        }
+        std::fill (pixels, pixels + w, shade[0]);
+        if (last < first)
+            continue;
+        std::fill (column.begin() + first, column.begin() + last + 1, 0.0f);
+        for (int k = -r; k <= r; ++k)
+        {
+            const auto s = slot (y + k);
+            if (ringLast[s] < 0)
                 continue;
-            lit = true;
             const auto weight = (float) (r + 1 - std::abs (k));
             const auto* row = ring.data() + s * (size_t) w;
-            for (int x = 0; x < w; ++x)
+            for (int x = ringFirst[s]; x <= ringLast[s]; ++x)
                 column[(size_t) x] += weight * row[x];
         }
-        if (! lit)
-        {
-            std::fill (pixels, pixels + w, shade[0]);
-            continue;
-        }
         int runStart = -1;
-        for (int x = 0; x < w; ++x)
+        for (int x = first; x <= last; ++x)
         {
             const auto level = (size_t) juce::jlimit (0, 255, (int) (column[(size_t) x] * norm + 0.5f));
             pixels[x] = shade[level];
@@ -230,7 +243,7 @@ void GlowLayer::blurInto (juce::Image& target)
             }
         }
         if (runStart >= 0)
-            litBlocks.mark (y, runStart, w - 1);
+            litBlocks.mark (y, runStart, last);
     }
 }
 } // namespace ui_core

@@ -48,7 +48,7 @@ private:
     int blurLevel = 0;
     std::uint64_t builtFrom = 0;
     std::vector<float> light, padded, ring, column;
-    std::vector<juce::uint8> ringLit;
+    std::vector<int> lightFirst, lightLast, ringFirst, ringLast; // the reach of each row's light
     LitBlockMap litBlocks;
 };
 } // namespace ui_core

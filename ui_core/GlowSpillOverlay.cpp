@@ -163,9 +163,15 @@ void GlowSpillOverlay::paint (juce::Graphics& g)
     if (needsRender || dirty)
     {
         renderSpill (getLocalPoint (visualizer, juce::Point<float>()));
+        spillBlocks.collect (spillImage);
         needsRender = false;
         dirty = false;
     }
+
+    // The spill lights only where the trace comes near the panel's edge:
+    // the rest of the band is not composited at all.
+    if (! g.reduceClipRegion (spillBlocks.spans (destArea)))
+        return;
 
     juce::Path outside;
     outside.addRectangle (getLocalBounds().toFloat());

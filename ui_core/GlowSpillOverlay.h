@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ui_core/LitBlockMap.h"
 #include "ui_core/PhosphorBlur.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,6 +48,7 @@ private:
     WaveformVisualizer* visualizer = nullptr;
     juce::Image spillImage;
     std::vector<float> spillLight;
+    LitBlockMap spillBlocks;
     juce::Rectangle<float> destArea;
     std::unique_ptr<PhosphorBlur> strategy;
     int blurLevel = 0;

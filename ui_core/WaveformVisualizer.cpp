@@ -333,7 +333,7 @@ void WaveformVisualizer::drawGrid (juce::Graphics& g)
     }
 }
 
-void WaveformVisualizer::drawBeam (juce::Graphics& g, BeamLayer& beam, GlowLayer& glow, const juce::Path& path, BeamLayer::Look look)
+void WaveformVisualizer::drawBeam (juce::Graphics& g, BeamLayer& beam, GlowLayer& glow, const juce::Path& path, const BeamLayer::Look& look)
 {
     beam.trace (path, generation, getLocalBounds(), physicalScale (g), look);
     if (style.glowEnabled)

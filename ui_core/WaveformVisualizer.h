@@ -137,7 +137,7 @@ private:
     void paintScope (juce::Graphics&);
     void buildTracePath();
     void buildScopePath (juce::Path&, const std::vector<float>&) const;
-    void drawBeam (juce::Graphics&, BeamLayer&, GlowLayer&, const juce::Path&, BeamLayer::Look);
+    void drawBeam (juce::Graphics&, BeamLayer&, GlowLayer&, const juce::Path&, const BeamLayer::Look&);
     void giveGlowFrames();
     void contentChanged();
     void forward (const juce::MouseEvent&, const char* kind);

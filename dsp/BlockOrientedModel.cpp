@@ -40,7 +40,7 @@ Spectrum responseOf (const ZeroPoleFilter& f, size_t bins, size_t period)
 // The filters and the curve's range a fit is made for.
 struct Split
 {
-    ZeroPoleFilter pre, post;
+    ModelFilter pre, post;
     double delay = 0.0; // samples after the output filter, beyond the delay taken out
     Spectrum preResponse, postResponse;
 };
@@ -222,19 +222,19 @@ Split splitOf (const std::vector<Unit>& units, unsigned preMask, double gain, do
         roots.insert (roots.end(), units[i].roots.begin(), units[i].roots.end());
     }
     Split s;
-    s.pre = pre.withUnitGainAt (reference);
-    s.post = post.withUnitGainAt (reference);
+    s.pre.zeroPole = pre.withUnitGainAt (reference);
+    s.post.zeroPole = post.withUnitGainAt (reference);
     // Both filters turned over, with the curve turned over too, model the
     // same device: the input filter is taken as not inverting at the
     // reference, so the curve reads the device's way round.
     if (s.pre.response (reference).real() < 0.0)
     {
-        s.pre.gain = -s.pre.gain;
-        s.post.gain = -s.post.gain;
+        s.pre.zeroPole.gain = -s.pre.zeroPole.gain;
+        s.post.zeroPole.gain = -s.post.zeroPole.gain;
     }
     s.delay = delay;
-    s.preResponse = responseOf (s.pre, bins, period);
-    s.postResponse = responseOf (s.post, bins, period);
+    s.preResponse = responseOf (s.pre.zeroPole, bins, period);
+    s.postResponse = responseOf (s.post.zeroPole, bins, period);
     for (size_t k = 0; k < bins; ++k)
         s.postResponse[k] *= std::polar (1.0, -2.0 * std::numbers::pi * (double) k * delay / (double) period);
     return s;
@@ -442,6 +442,93 @@ Refined refinedJointly (const std::vector<Unit>& units, unsigned preMask, double
     return finish (p);
 }
 
+// A response known at some frequencies on every bin of a period:
+// interpolated between them, held beyond them.
+Spectrum onEveryBin (const FrequencyResponse& r, size_t period)
+{
+    Spectrum h (period / 2 + 1);
+    const auto last = r.frequencies.size() - 1;
+    const auto binOf = [&] (size_t i) { return (double) period * r.frequencies[i]; };
+    size_t i = 0;
+    for (size_t k = 0; k < h.size(); ++k)
+    {
+        while (i < last && binOf (i + 1) <= (double) k)
+            ++i;
+        const auto next = std::min (i + 1, last);
+        const auto place = next > i ? std::clamp (((double) k - binOf (i)) / (binOf (next) - binOf (i)), 0.0, 1.0) : 0.0;
+        h[k] = (1.0 - place) * r.values[i] + place * r.values[next];
+    }
+    return h;
+}
+
+ModelFilter measuredFrom (const FrequencyResponse& r, double reference, size_t period, RealFft& fft)
+{
+    auto impulse = fft.inverse (onEveryBin (r, period));
+    for (auto& v : impulse)
+        v /= (double) period;
+    return measuredFilter (std::move (impulse), reference);
+}
+
+// The filter before the curve or after it; the other side passes all.
+Split measuredSplit (ModelFilter filter, bool before, RealFft& fft)
+{
+    Split s;
+    const auto response = fft.forward (filter.measured);
+    const Spectrum flat (response.size(), 1.0);
+    (before ? s.pre : s.post) = std::move (filter);
+    s.preResponse = before ? response : flat;
+    s.postResponse = before ? flat : response;
+    return s;
+}
+
+// Y's least squares on the curve's output, bin by bin across the records:
+// the output filter that best follows a curve. Bins the curve leaves empty
+// are left out.
+FrequencyResponse outputFilterFor (const Split& s, const SplineCurve& curve, const std::vector<const PeriodicRecord*>& records, RealFft& fft)
+{
+    const auto bins = s.postResponse.size();
+    std::vector<Complex> crossed (bins, 0.0);
+    std::vector<double> power (bins, 0.0);
+    const CurveFit inner (s, curve);
+    for (const auto* r : records)
+    {
+        auto u = inner.innerSignal (*r, fft);
+        curve.apply (u);
+        const auto f = fft.forward (u);
+        for (size_t k = 0; k < bins; ++k)
+        {
+            crossed[k] += r->y[k] * std::conj (f[k]);
+            power[k] += std::norm (f[k]);
+        }
+    }
+    const auto floor = 1.0e-9 * *std::max_element (power.begin(), power.end());
+    FrequencyResponse estimate;
+    for (size_t k = 0; k < bins; ++k)
+        if (power[k] > floor)
+        {
+            estimate.frequencies.push_back ((double) k / (double) fft.size());
+            estimate.values.push_back (crossed[k] / power[k]);
+        }
+    return estimate;
+}
+
+// The output filter measured: first the BLA, then in turn the curve for the
+// filter and the filter for the curve (the curve spreads energy into bins
+// the BLA never saw).
+Split measuredOutputSplit (const FrequencyResponse& bla, double reference, const std::vector<const PeriodicRecord*>& records, RealFft& fft)
+{
+    constexpr int rounds = 3, intervals = 15;
+    auto s = measuredSplit (measuredFrom (bla, reference, fft.size(), fft), false, fft);
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto estimate = outputFilterFor (s, fitCurve (s, records, fft, intervals, 1), records, fft);
+        if (estimate.values.size() < 2)
+            break;
+        s = measuredSplit (measuredFrom (estimate, reference, fft.size(), fft), false, fft);
+    }
+    return s;
+}
+
 BlockOrientedModel finished (ModelStructure structure, const Split& s, const MultisineRecords& records, RealFft& fft)
 {
     BlockOrientedModel m;
@@ -582,21 +669,21 @@ const BlockOrientedModel* Identification::find (ModelStructure s) const
     return nullptr;
 }
 
-Identification identifyBlockModels (const MultisineLayout& layout, const MultisineRecords& records, const BestLinearApproximation& bla)
+namespace
 {
-    Identification id;
-    id.referenceFrequency = referenceFor (layout);
-    RealFft fft (layout.period);
-    const auto bins = layout.period / 2 + 1;
-    const auto reference = id.referenceFrequency;
+// What every structure's fit works from.
+struct Work
+{
+    const MultisineLayout& layout;
+    const MultisineRecords& records;
+    double reference;
+    RealFft fft { layout.period };
+    size_t bins = layout.period / 2 + 1;
+    std::vector<const PeriodicRecord*> scan = recordsOf (records, false, true), estimation = recordsOf (records, false, false);
+};
 
-    const auto scanRecords = recordsOf (records, false, true);
-    const auto staticRefined = refinedJointly ({}, 0u, 1.0, reference, layout, scanRecords, fft);
-    id.models.push_back (finished (ModelStructure::staticCurve, splitOf ({}, 0u, 1.0, reference, bins, layout.period, staticRefined.delay), records, fft));
-    const auto fit = fitRationalOfLowestOrder (pooledResponse (bla), highestOrder);
-    if (! fit.filter.isStable() || ! std::isfinite (fit.cost))
-        return id;
-    id.linearPart = fit.filter;
+void addFittedModels (Identification& id, const RationalFitResult& fit, Work& w)
+{
     auto units = unitsOf (fit.filter, true);
     if (units.size() > (size_t) mostUnits)
         units = unitsOf (fit.filter, false);
@@ -610,29 +697,87 @@ Identification identifyBlockModels (const MultisineLayout& layout, const Multisi
     std::vector<std::pair<double, unsigned>> sharings;
     for (auto mask = 1u; mask < all && units.size() <= (size_t) mostUnits; ++mask)
     {
-        const auto s = splitOf (units, mask, fit.filter.gain, reference, bins, layout.period);
-        sharings.emplace_back (esrOf (s, fitCurve (s, scanRecords, fft, scanIntervals, 4), scanRecords, fft), mask);
+        const auto s = splitOf (units, mask, fit.filter.gain, w.reference, w.bins, w.layout.period);
+        sharings.emplace_back (esrOf (s, fitCurve (s, w.scan, w.fft, scanIntervals, 4), w.scan, w.fft), mask);
     }
     std::sort (sharings.begin(), sharings.end());
     sharings.resize (std::min<size_t> (sharings.size(), sharingsRefined));
-    const auto estimation = recordsOf (records, false, false);
     auto splitRefined = [&] (unsigned mask)
     {
-        const auto refined = refinedJointly (units, mask, fit.filter.gain, reference, layout, scanRecords, fft);
-        return splitOf (refined.units, mask, fit.filter.gain, reference, bins, layout.period, refined.delay);
+        const auto refined = refinedJointly (units, mask, fit.filter.gain, w.reference, w.layout, w.scan, w.fft);
+        return splitOf (refined.units, mask, fit.filter.gain, w.reference, w.bins, w.layout.period, refined.delay);
     };
-    id.models.push_back (finished (ModelStructure::hammerstein, splitRefined (0u), records, fft));
-    id.models.push_back (finished (ModelStructure::wiener, splitRefined (all), records, fft));
+    id.models.push_back (finished (ModelStructure::hammerstein, splitRefined (0u), w.records, w.fft));
+    id.models.push_back (finished (ModelStructure::wiener, splitRefined (all), w.records, w.fft));
     std::optional<std::pair<BlockOrientedModel, double>> best;
     for (const auto& [coarse, mask] : sharings)
     {
         const auto split = splitRefined (mask);
-        auto model = finished (ModelStructure::wienerHammerstein, split, records, fft);
-        if (const auto error = esrOf (split, model.curve, estimation, fft); ! best || error < best->second)
+        auto model = finished (ModelStructure::wienerHammerstein, split, w.records, w.fft);
+        if (const auto error = esrOf (split, model.curve, w.estimation, w.fft); ! best || error < best->second)
             best = std::pair { std::move (model), error };
     }
     if (best)
         id.models.push_back (best->first);
+}
+
+// A measured model takes its structure's place where there is none, or
+// where it leaves less than half the error: poles and zeros say more about
+// a device than a measured response does.
+void keepMeasured (Identification& id, BlockOrientedModel m)
+{
+    auto& models = id.models;
+    const auto same = std::find_if (models.begin(), models.end(), [&m] (const auto& o) { return o.structure == m.structure; });
+    if (same == models.end())
+        models.insert (std::find_if (models.begin(), models.end(), [&m] (const auto& o) { return o.structure > m.structure; }), std::move (m));
+    else if (m.heldOutEsr < 0.5 * same->heldOutEsr)
+        *same = std::move (m);
+}
+
+void addMeasuredModels (Identification& id, const FrequencyResponse& bla, Work& w)
+{
+    const auto blaFilter = measuredFrom (bla, w.reference, w.layout.period, w.fft);
+    keepMeasured (id, finished (ModelStructure::wiener, measuredSplit (blaFilter, true, w.fft), w.records, w.fft));
+    keepMeasured (id, finished (ModelStructure::hammerstein, measuredOutputSplit (bla, w.reference, w.estimation, w.fft), w.records, w.fft));
+}
+
+// What noise alone leaves unexplained of the records: an ESR no model beats.
+double noiseFloorEsr (const std::vector<const PeriodicRecord*>& records)
+{
+    double noise = 0.0, energy = 0.0;
+    for (const auto* r : records)
+        for (size_t k = 1; k < r->y.size(); ++k)
+        {
+            noise += r->yNoiseVariance[k];
+            energy += std::norm (r->y[k]);
+        }
+    return energy > 0.0 ? noise / energy : 0.0;
+}
+
+double lowestEsr (const Identification& id)
+{
+    return std::min_element (id.models.begin(), id.models.end(), [] (const auto& a, const auto& b) { return a.heldOutEsr < b.heldOutEsr; })->heldOutEsr;
+}
+} // namespace
+
+Identification identifyBlockModels (const MultisineLayout& layout, const MultisineRecords& records, const BestLinearApproximation& bla)
+{
+    Identification id;
+    id.referenceFrequency = referenceFor (layout);
+    Work w { layout, records, id.referenceFrequency };
+    const auto staticRefined = refinedJointly ({}, 0u, 1.0, w.reference, layout, w.scan, w.fft);
+    id.models.push_back (finished (ModelStructure::staticCurve, splitOf ({}, 0u, 1.0, w.reference, w.bins, layout.period, staticRefined.delay), records, w.fft));
+    const auto pooled = pooledResponse (bla);
+    const auto fit = fitRationalOfLowestOrder (pooled, highestOrder);
+    if (fit.filter.isStable() && std::isfinite (fit.cost))
+    {
+        id.linearPart = fit.filter;
+        addFittedModels (id, fit, w);
+    }
+    // Poles and zeros that predict to the noise are kept; where they fall
+    // short, a measured filter may follow what they cannot.
+    if (lowestEsr (id) > 2.0 * noiseFloorEsr (recordsOf (records, true, false)) + 1.0e-9)
+        addMeasuredModels (id, pooled, w);
     return id;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/BestLinearApproximation.h"
-#include "dsp/ZeroPoleFilter.h"
+#include "dsp/ModelFilter.h"
 
 #include <optional>
 #include <string>
@@ -51,7 +51,7 @@ struct BlockOrientedModel
     ModelStructure structure = ModelStructure::staticCurve;
     // Each filter has unit gain at the reference frequency, so the curve
     // keeps the device's units there.
-    ZeroPoleFilter pre, post;
+    ModelFilter pre, post;
     double delay = 0.0; // Y later still, a fraction of a sample found with the filters
     SplineCurve curve;
     double heldOutEsr = 1.0; // on the realisations held out, every level
@@ -82,7 +82,9 @@ void advanceOutputs (MultisineRecords&, BestLinearApproximation&, double samples
 // of sharing them between an input and an output filter (conjugate pairs
 // together) is tried with a curve fitted between them by linear least
 // squares, the best kept for the Wiener-Hammerstein structure, and the curve
-// then fitted finely on all the estimation data.
+// then fitted finely on all the estimation data. Where no few poles and
+// zeros follow the BLA, the Hammerstein and Wiener structures are also tried
+// with their filter measured, and kept where they predict better.
 Identification identifyBlockModels (const MultisineLayout&, const MultisineRecords&, const BestLinearApproximation&);
 
 // The simplest structure whose held-out ESR is within `factor` of the best's.

@@ -188,6 +188,14 @@ FitResult modelCurveTable (const SplineCurve& curve, double& xPeak, double& outp
     return fit;
 }
 
+juce::String filterSummary (const ModelFilter& f, double sampleRate)
+{
+    auto counted = [] (size_t n, const char* what) { return juce::String (n) + " " + what + (n == 1 ? "" : "s"); };
+    if (f.isMeasured())
+        return "measured, " + fixed (1000.0 * (double) f.measured.size() / sampleRate, 0) + " ms";
+    return counted (f.zeroPole.poles.size(), "pole") + ", " + counted (f.zeroPole.zeros.size(), "zero");
+}
+
 Judgement judgeModel (const ModelFigures& m)
 {
     Judgement j;
@@ -209,7 +217,7 @@ Judgement judgeModel (const ModelFigures& m)
                        : change.share <= shapeHolds
                            ? ": its BLA keeps its shape at every level (within " + percent (change.share)
                                  + "), so the dynamics do not change with the level; the device is more than one curve between two filters "
-                                   "(parallel paths, or filters of more than 8 poles and zeros)"
+                                   "(parallel paths, or long filters on both sides of the curve)"
                            : ": its BLA's shape moves with the level by " + percent (change.share)
                                  + ", within the spread between realisations, so whether the dynamics change with the level cannot be told from "
                                    "this take; a longer stimulus (more realisations) narrows the spread";

@@ -57,6 +57,10 @@ FitResult modelCurveTable (const SplineCurve&, double& xPeak, double& outputScal
 // unless the best alone earns a better verdict. Null when none was fitted.
 const BlockOrientedModel* simplestOfBestVerdict (const Identification&);
 
+// A filter in a few words: its poles and zeros, or that it was measured
+// and how long its response is.
+juce::String filterSummary (const ModelFilter&, double sampleRate);
+
 // The chosen model judged on the held-out realisations, by the limits a
 // static curve is judged by.
 Judgement judgeModel (const ModelFigures&);

@@ -144,8 +144,8 @@ juce::String reportAsText (const MeasureOptions& o, const MeasureOutcome& outcom
         row ("  held-out esr", errors.joinIntoString (", "));
         row ("  stimulus", "recognised, starting at " + fixed ((double) m->start / outcome.sampleRate, 3) + " s; Y " + fixed (m->delay, 3)
                                + " samples behind X apart from the filters");
-        row ("  filters", juce::String (m->model().pre.poles.size()) + " poles and " + juce::String (m->model().pre.zeros.size()) + " zeros before the curve, "
-                              + juce::String (m->model().post.poles.size()) + " and " + juce::String (m->model().post.zeros.size()) + " after; unit gain at "
+        row ("  filters", "before the curve " + filterSummary (m->model().pre, outcome.sampleRate) + "; after it "
+                              + filterSummary (m->model().post, outcome.sampleRate) + "; unit gain at "
                               + fixed (m->identification.referenceFrequency * outcome.sampleRate, 0) + " Hz");
         row ("  one static curve", "the figures below");
     }
@@ -244,24 +244,8 @@ juce::String reportAsText (const MeasureOptions& o, const MeasureOutcome& outcom
 
 namespace
 {
-juce::var filterAsVar (const ZeroPoleFilter& f)
-{
-    auto roots = [] (const std::vector<std::complex<double>>& v)
-    {
-        juce::Array<juce::var> a;
-        for (const auto& r : v)
-            a.add (juce::Array<juce::var> { r.real(), r.imag() });
-        return a;
-    };
-    auto object = std::make_unique<juce::DynamicObject>();
-    object->setProperty ("gain", f.gain);
-    object->setProperty ("zeros", roots (f.zeros));
-    object->setProperty ("poles", roots (f.poles));
-    return juce::var (object.release());
-}
-
-// The BLA at about twelve points an octave, each the excited bin nearest.
-juce::var blaAsVar (const BestLinearApproximation& bla, double rate)
+// The BLA's excited bins nearest about twelve points an octave.
+std::vector<size_t> blaPoints (const BestLinearApproximation& bla)
 {
     std::vector<size_t> points;
     for (auto f = bla.frequencies.front(); f <= bla.frequencies.back(); f *= std::pow (2.0, 1.0 / 12.0))
@@ -270,7 +254,42 @@ juce::var blaAsVar (const BestLinearApproximation& bla, double rate)
         if (points.empty() || at > points.back())
             points.push_back (std::min (at, bla.frequencies.size() - 1));
     }
-    auto db = [] (double power) { return power > 0.0 ? juce::var (10.0 * std::log10 (power)) : juce::var(); };
+    return points;
+}
+
+juce::var powerInDb (double power) { return power > 0.0 ? juce::var (10.0 * std::log10 (power)) : juce::var(); }
+
+// Poles and zeros, or a measured filter's length and its magnitude at the
+// BLA's points (its response is the impulse response --pre-ir or --post-ir
+// writes).
+juce::var filterAsVar (const ModelFilter& f, const BestLinearApproximation& bla)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    if (f.isMeasured())
+    {
+        juce::Array<juce::var> magnitude;
+        for (const auto k : blaPoints (bla))
+            magnitude.add (powerInDb (std::norm (f.response (bla.frequencies[k]))));
+        object->setProperty ("measuredSamples", (int) f.measured.size());
+        object->setProperty ("magnitudeDb", magnitude);
+        return juce::var (object.release());
+    }
+    auto roots = [] (const std::vector<std::complex<double>>& v)
+    {
+        juce::Array<juce::var> a;
+        for (const auto& r : v)
+            a.add (juce::Array<juce::var> { r.real(), r.imag() });
+        return a;
+    };
+    object->setProperty ("gain", f.zeroPole.gain);
+    object->setProperty ("zeros", roots (f.zeroPole.zeros));
+    object->setProperty ("poles", roots (f.zeroPole.poles));
+    return juce::var (object.release());
+}
+
+juce::var blaAsVar (const BestLinearApproximation& bla, double rate)
+{
+    const auto points = blaPoints (bla);
     juce::Array<juce::var> frequencies, levels;
     for (const auto k : points)
         frequencies.add (bla.frequencies[k] * rate);
@@ -279,9 +298,9 @@ juce::var blaAsVar (const BestLinearApproximation& bla, double rate)
         juce::Array<juce::var> magnitude, noise, distortion;
         for (const auto k : points)
         {
-            magnitude.add (db (std::norm (level.response[k])));
-            noise.add (db (level.noiseVariance[k]));
-            distortion.add (db (level.totalVariance[k] - level.noiseVariance[k]));
+            magnitude.add (powerInDb (std::norm (level.response[k])));
+            noise.add (powerInDb (level.noiseVariance[k]));
+            distortion.add (powerInDb (level.totalVariance[k] - level.noiseVariance[k]));
         }
         auto object = std::make_unique<juce::DynamicObject>();
         object->setProperty ("rmsDbfs", level.rms > 0.0 ? 20.0 * std::log10 (level.rms) : -400.0);
@@ -311,8 +330,8 @@ juce::var modelAsVar (const MeasureOptions& o, const MeasureOutcome& outcome)
     for (const auto& model : m.identification.models)
         esr->setProperty (juce::String (structureName (model.structure)), model.heldOutEsr);
     object->setProperty ("heldOutEsr", juce::var (esr.release()));
-    object->setProperty ("pre", filterAsVar (chosen.pre));
-    object->setProperty ("post", filterAsVar (chosen.post));
+    object->setProperty ("pre", filterAsVar (chosen.pre, m.bla));
+    object->setProperty ("post", filterAsVar (chosen.post, m.bla));
     auto curve = std::make_unique<juce::DynamicObject>();
     curve->setProperty ("inputMinimum", chosen.curve.low);
     curve->setProperty ("inputMaximum", chosen.curve.high);

@@ -305,7 +305,7 @@ ReportPicture drawModelReport (const MeasureOutcome& outcome, const PictureOptio
 
     const auto lowestHz = m.bla.frequencies.front() * rate, highestHz = m.bla.frequencies.back() * rate;
     const auto xs = logFrequencies (lowestHz, highestHz, 240);
-    auto magnitudeLine = [&] (const ZeroPoleFilter& f)
+    auto magnitudeLine = [&] (const ModelFilter& f)
     {
         std::vector<std::pair<double, double>> line;
         for (const auto x : xs)
@@ -353,9 +353,8 @@ ReportPicture drawModelReport (const MeasureOutcome& outcome, const PictureOptio
     for (const auto& other : m.identification.models)
         if (&other != &model)
             rows.push_back ({ "  " + juce::String (structureName (other.structure)), juce::String (other.heldOutEsr, 6) });
-    auto counted = [] (size_t n, const char* what) { return juce::String (n) + " " + what + (n == 1 ? "" : "s"); };
-    rows.push_back ({ "Input filter", counted (model.pre.poles.size(), "pole") + ", " + counted (model.pre.zeros.size(), "zero") });
-    rows.push_back ({ "Output filter", counted (model.post.poles.size(), "pole") + ", " + counted (model.post.zeros.size(), "zero") });
+    rows.push_back ({ "Input filter", filterSummary (model.pre, rate) });
+    rows.push_back ({ "Output filter", filterSummary (model.post, rate) });
     rows.push_back ({ "Delay", juce::String (m.delay, 2) + " samples" });
     rows.push_back ({ "Realisations", juce::String (m.layout.realisations) + " a level, 1 held out" });
     auto side = drawFigures (c, l.side, "Model", rows);

@@ -23,6 +23,28 @@ ZeroPoleFilter resonantLowPass (double hz, double radius)
 
 ZeroPoleFilter firstOrder (double zero, double pole) { return ZeroPoleFilter { { zero }, { pole }, 1.0 }.withUnitGainAt (reference); }
 
+// First-order sections in cascade: as many real zeros and poles as given.
+ZeroPoleFilter realRoots (std::vector<std::complex<double>> zeros, std::vector<std::complex<double>> poles)
+{
+    return ZeroPoleFilter { std::move (zeros), std::move (poles), 1.0 }.withUnitGainAt (reference);
+}
+
+// A resonant low-pass with an echo 37 samples on at half strength: the
+// comb of a speaker in a box, 39 zeros that no 8 poles and zeros follow.
+ZeroPoleFilter speakerLike()
+{
+    constexpr int delay = 37;
+    auto f = resonantLowPass (3000.0, 0.8);
+    const auto radius = std::pow (0.5, 1.0 / delay);
+    for (int k = 0; 2 * k + 1 < delay; ++k)
+    {
+        const auto root = std::polar (radius, std::numbers::pi * (2 * k + 1) / delay);
+        f.zeros.insert (f.zeros.end(), { root, std::conj (root) });
+    }
+    f.zeros.push_back (-radius);
+    return f.withUnitGainAt (reference);
+}
+
 struct Device
 {
     const char* name;
@@ -63,25 +85,50 @@ Identification identify (const MultisineLayout& layout, const std::vector<double
     return identifyBlockModels (layout, records, estimateBla (layout, records));
 }
 
-double largestDbApart (const ZeroPoleFilter& a, const ZeroPoleFilter& b, const MultisineLayout& layout)
+double largestDbApart (const ModelFilter& a, const ZeroPoleFilter& b, const MultisineLayout& layout)
 {
     double worst = 0.0;
     for (auto k = layout.firstBin; k <= layout.lastBin; k += 7)
     {
         const auto f = (double) k / (double) layout.period;
-        worst = std::max (worst, std::abs (20.0 * std::log10 (std::abs (a.response (f)) / std::abs (b.response (f)))));
+        if (const auto expected = std::abs (b.response (f)); expected > 0.1)
+            worst = std::max (worst, std::abs (20.0 * std::log10 (std::abs (a.response (f)) / expected)));
     }
     return worst;
 }
-} // namespace
 
-// Devices whose parts are known, noise-free and with a -80 dBFS floor: the
-// structure picked is the simplest that explains them, the filters and the
-// curve between them are found, and the held-out realisations are predicted
-// to the noise.
-TEST (BlockOrientedModel, findsTheCurveBetweenKnownFilters)
+// Noise-free and with a -80 dBFS floor: the structure picked is the
+// simplest that explains the device, the filters and the curve between
+// them are found, and the held-out realisations are predicted to the noise.
+void expectIdentified (const Device& device)
 {
     const auto layout = multisineLayout (rate, 0.0);
+    for (const auto noiseDb : { std::optional<double> {}, std::optional<double> { -80.0 } })
+    {
+        const auto label = std::string (device.name) + (noiseDb ? ", noise" : "");
+        const auto [x, y] = play (layout, device, noiseDb);
+        const auto id = identify (layout, x, y);
+        const auto* chosen = simplestAdequate (id);
+        ASSERT_NE (chosen, nullptr) << label;
+        EXPECT_EQ (structureName (chosen->structure), structureName (device.expected)) << label;
+        EXPECT_LT (chosen->heldOutEsr, 1.0e-4) << label;
+        if (device.pre && chosen->structure == device.expected)
+            EXPECT_LT (largestDbApart (chosen->pre, *device.pre, layout), 0.1) << label;
+        if (device.post && chosen->structure == device.expected)
+            EXPECT_LT (largestDbApart (chosen->post, *device.post, layout), 0.1) << label;
+        double worst = 0.0;
+        for (int i = 0; i <= 100; ++i)
+        {
+            const auto u = chosen->curve.low + (chosen->curve.high - chosen->curve.low) * i / 100.0;
+            worst = std::max (worst, std::abs (chosen->curve (u) - curve (u)));
+        }
+        EXPECT_LT (worst, 0.005) << label;
+    }
+}
+} // namespace
+
+TEST (BlockOrientedModel, findsTheCurveBetweenKnownFilters)
+{
     const std::vector<Device> devices {
         { "resonant low-pass, curve, low-pass", resonantLowPass (3000.0, 0.8), firstOrder (-1.0, 0.6), ModelStructure::wienerHammerstein },
         { "curve, low-pass", std::nullopt, firstOrder (-1.0, 0.7), ModelStructure::hammerstein },
@@ -89,27 +136,68 @@ TEST (BlockOrientedModel, findsTheCurveBetweenKnownFilters)
         { "curve alone", std::nullopt, std::nullopt, ModelStructure::staticCurve },
     };
     for (const auto& device : devices)
-        for (const auto noiseDb : { std::optional<double> {}, std::optional<double> { -80.0 } })
+        expectIdentified (device);
+}
+
+// A filter no few poles and zeros follow is taken as measured.
+TEST (BlockOrientedModel, findsFiltersBeyondAFewPolesAndZeros)
+{
+    const std::vector<Device> devices {
+        { "curve, speaker", std::nullopt, speakerLike(), ModelStructure::hammerstein },
+        { "speaker, curve", speakerLike(), std::nullopt, ModelStructure::wiener },
+    };
+    for (const auto& device : devices)
+        expectIdentified (device);
+}
+
+// Twelve real roots, more than sharings worth trying: the structures with
+// one filter are still fitted. A BLA this exact (as from a very long take)
+// keeps its fit from settling for fewer roots.
+TEST (BlockOrientedModel, manyRootsStillGiveTheStructuresWithOneFilter)
+{
+    const auto layout = multisineLayout (rate, 0.0);
+    const Device device { "six real zeros and poles, curve", realRoots ({ -0.9, -0.6, -0.2, 0.3, 0.6, 0.85 }, { -0.7, -0.3, 0.1, 0.5, 0.75, 0.95 }),
+                          std::nullopt, ModelStructure::wiener };
+    const auto [x, y] = play (layout, device, std::nullopt);
+    const auto records = periodicRecords (layout, [&x, &y] (size_t first, size_t count, double* xs, double* ys) {
+        std::copy_n (x.begin() + (std::ptrdiff_t) first, count, xs);
+        std::copy_n (y.begin() + (std::ptrdiff_t) first, count, ys);
+    }, 0.0);
+    auto bla = estimateBla (layout, records);
+    for (auto& level : bla.levels)
+    {
+        const auto gain = level.response[0] / device.pre->response (bla.frequencies[0]);
+        for (size_t k = 0; k < bla.frequencies.size(); ++k)
         {
-            const auto label = std::string (device.name) + (noiseDb ? ", noise" : "");
-            const auto [x, y] = play (layout, device, noiseDb);
-            const auto id = identify (layout, x, y);
-            const auto* chosen = simplestAdequate (id);
-            ASSERT_NE (chosen, nullptr) << label;
-            EXPECT_EQ (structureName (chosen->structure), structureName (device.expected)) << label;
-            EXPECT_LT (chosen->heldOutEsr, 1.0e-4) << label;
-            if (device.pre && chosen->structure == device.expected)
-                EXPECT_LT (largestDbApart (chosen->pre, *device.pre, layout), 0.1) << label;
-            if (device.post && chosen->structure == device.expected)
-                EXPECT_LT (largestDbApart (chosen->post, *device.post, layout), 0.1) << label;
-            double worst = 0.0;
-            for (int i = 0; i <= 100; ++i)
-            {
-                const auto u = chosen->curve.low + (chosen->curve.high - chosen->curve.low) * i / 100.0;
-                worst = std::max (worst, std::abs (chosen->curve (u) - curve (u)));
-            }
-            EXPECT_LT (worst, 0.005) << label;
+            level.response[k] = gain * device.pre->response (bla.frequencies[k]);
+            level.totalVariance[k] = level.noiseVariance[k] = 1.0e-20;
         }
+    }
+    const auto id = identifyBlockModels (layout, records, bla);
+    ASSERT_TRUE (id.linearPart);
+    EXPECT_EQ (id.linearPart->poles.size(), 6u);
+    const auto* wiener = id.find (ModelStructure::wiener);
+    ASSERT_NE (wiener, nullptr);
+    EXPECT_EQ (wiener->pre.zeroPole.poles.size(), 6u);
+    EXPECT_LT (wiener->heldOutEsr, 1.0e-4);
+    EXPECT_EQ (structureName (simplestAdequate (id)->structure), "wiener");
+}
+
+// A low resonance the BLA's fit returns as a pair of poles barely off the
+// real axis, near the unit circle: parted into two real poles, one would
+// lie outside it.
+TEST (BlockOrientedModel, aNearlyRealPairPartsIntoStableFilters)
+{
+    const auto layout = multisineLayout (rate, 0.0);
+    const auto pair = std::polar (0.98, 0.03);
+    const Device device { "low resonance, curve", ZeroPoleFilter { { 1.0, -1.0 }, { pair, std::conj (pair) }, 1.0 }.withUnitGainAt (reference),
+                          std::nullopt, ModelStructure::wiener };
+    const auto [x, y] = play (layout, device, std::nullopt);
+    for (const auto& m : identify (layout, x, y).models)
+    {
+        EXPECT_TRUE (m.pre.isStable()) << structureName (m.structure);
+        EXPECT_TRUE (m.post.isStable()) << structureName (m.structure);
+    }
 }
 
 // The built-in devices with memory, noise-free and with a -80 dBFS floor:

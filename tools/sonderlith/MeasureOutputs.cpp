@@ -13,10 +13,10 @@ namespace
 {
 // A filter's impulse response, long enough to hold all but 1e-5 of its
 // energy (at most 2^20 samples), as 32-bit float at the recording's rate.
-juce::Result writeImpulseResponse (const juce::File& file, const ZeroPoleFilter& filter, double rate)
+juce::Result writeImpulseResponse (const juce::File& file, const ModelFilter& filter, double rate)
 {
     constexpr size_t longest = size_t { 1 } << 20;
-    const auto response = filter.impulseResponse (filter.lengthHolding (1.0e-5, longest));
+    const auto response = filter.impulseResponse (1.0e-5, longest);
     const std::vector<float> samples (response.begin(), response.end());
     WavFileWrite wav (file, rate, 1, true);
     wav.append ({ samples.data() }, samples.size());

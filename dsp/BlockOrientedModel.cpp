@@ -58,21 +58,30 @@ public:
 
     int basisCount() const { return shape.intervals() + 3; }
 
+    // Each bin's real and imaginary parts are rows of one real system,
+    // weighed as the bin's share of the power (the inner bins stand for
+    // their mirror images too).
     void add (const PeriodicRecord& r, RealFft& fft, size_t binStep)
     {
         const auto columns = basisSpectra (r, fft);
         const auto bins = r.y.size();
-        for (size_t k = 0; k < bins; k += binStep)
+        Eigen::MatrixXd a (2 * (Eigen::Index) ((bins + binStep - 1) / binStep), basisCount());
+        Eigen::VectorXd y (a.rows());
+        Eigen::Index row = 0;
+        for (size_t k = 0; k < bins; k += binStep, row += 2)
         {
-            const auto w = k == 0 || k + 1 == bins ? 1.0 : 2.0;
+            const auto w = k == 0 || k + 1 == bins ? 1.0 : std::numbers::sqrt2;
             for (int i = 0; i < basisCount(); ++i)
             {
-                const auto a = split.postResponse[k] * columns[(size_t) i][k];
-                rhs (i) += w * (std::conj (a) * r.y[k]).real();
-                for (int j = i; j < basisCount(); ++j)
-                    normal (i, j) += w * (std::conj (a) * split.postResponse[k] * columns[(size_t) j][k]).real();
+                const auto v = w * split.postResponse[k] * columns[(size_t) i][k];
+                a (row, i) = v.real();
+                a (row + 1, i) = v.imag();
             }
+            y (row) = w * r.y[k].real();
+            y (row + 1) = w * r.y[k].imag();
         }
+        normal.selfadjointView<Eigen::Upper>().rankUpdate (a.transpose());
+        rhs.noalias() += a.transpose() * y;
     }
 
     SplineCurve solve() const
@@ -517,7 +526,7 @@ FrequencyResponse outputFilterFor (const Split& s, const SplineCurve& curve, con
 // the BLA never saw).
 Split measuredOutputSplit (const FrequencyResponse& bla, double reference, const std::vector<const PeriodicRecord*>& records, RealFft& fft)
 {
-    constexpr int rounds = 3, intervals = 15;
+    constexpr int rounds = 2, intervals = 15;
     auto s = measuredSplit (measuredFrom (bla, reference, fft.size(), fft), false, fft);
     for (int round = 0; round < rounds; ++round)
     {

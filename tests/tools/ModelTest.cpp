@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace test;
@@ -20,22 +21,40 @@ constexpr double rate = 48000.0;
 // Y stays below full scale, which a 24-bit file would clip.
 double innerCurve (double u) { return 0.8 * (std::tanh (2.0 * u + 0.2) - std::tanh (0.2)); }
 
-// The model stimulus, recorded after a little silence, through a resonant
-// low-pass, the curve and a one-pole low-pass, Y 30 samples late.
-std::vector<std::vector<double>> modelTake()
+// The model stimulus, recorded after a little silence, through the device,
+// Y 30 samples late.
+std::vector<std::vector<double>> modelTake (const std::function<void (std::vector<double>&)>& device)
 {
     auto x = makeMultisineSignal (multisineLayout (rate, 0.0));
     x.insert (x.begin(), 5000, 0.0);
     x.resize (x.size() + 3000);
-    const auto angle = 2.0 * std::numbers::pi * 2500.0 / rate;
     auto y = x;
-    ZeroPoleFilter { { -1.0, -1.0 }, { std::polar (0.85, angle), std::polar (0.85, -angle) }, 1.0 }.withUnitGainAt (1000.0 / rate).apply (y);
-    for (auto& v : y)
-        v = innerCurve (v);
-    ZeroPoleFilter { { -1.0 }, { 0.5 }, 1.0 }.withUnitGainAt (1000.0 / rate).apply (y);
+    device (y);
     y.insert (y.begin(), 30, 0.0);
     y.resize (x.size());
     return { x, y };
+}
+
+// A resonant low-pass, the curve and a one-pole low-pass.
+void filtersAroundTheCurve (std::vector<double>& v)
+{
+    const auto angle = 2.0 * std::numbers::pi * 2500.0 / rate;
+    ZeroPoleFilter { { -1.0, -1.0 }, { std::polar (0.85, angle), std::polar (0.85, -angle) }, 1.0 }.withUnitGainAt (1000.0 / rate).apply (v);
+    for (auto& s : v)
+        s = innerCurve (s);
+    ZeroPoleFilter { { -1.0 }, { 0.5 }, 1.0 }.withUnitGainAt (1000.0 / rate).apply (v);
+}
+
+// The curve, a one-pole low-pass and an echo half as loud 37 samples on:
+// a speaker's comb, which no few poles and zeros follow.
+constexpr size_t echoDelay = 37;
+void curveThenSpeaker (std::vector<double>& v)
+{
+    for (auto& s : v)
+        s = innerCurve (s);
+    ZeroPoleFilter { {}, { 0.5 }, 0.5 }.apply (v);
+    for (auto n = v.size(); n-- > echoDelay;)
+        v[n] += 0.5 * v[n - echoDelay];
 }
 } // namespace
 
@@ -46,7 +65,7 @@ std::vector<std::vector<double>> modelTake()
 TEST_F (Files, modelOfADeviceWithMemory)
 {
     const auto take = folder.getChildFile ("take.wav");
-    writeWav (take, modelTake(), rate);
+    writeWav (take, modelTake (filtersAroundTheCurve), rate);
     const auto preset = folder.getChildFile ("model.tfunc"), pre = folder.getChildFile ("pre.wav"), post = folder.getChildFile ("post.wav"),
                png = folder.getChildFile ("model.png");
     CommandRun run;
@@ -94,6 +113,35 @@ TEST_F (Files, modelOfADeviceWithMemory)
         if (u > (double) curve["inputMinimum"] && u < (double) curve["inputMaximum"])
             EXPECT_NEAR (published.table[(size_t) c] * outputScale, innerCurve (u), 0.01) << "u " << u;
     }
+}
+
+// A filter after the curve that no few poles and zeros follow is measured:
+// the report says so, and its impulse response holds the echo.
+TEST_F (Files, modelWithAMeasuredFilter)
+{
+    const auto take = folder.getChildFile ("take.wav");
+    writeWav (take, modelTake (curveThenSpeaker), rate);
+    const auto post = folder.getChildFile ("post.wav");
+    CommandRun run;
+    const auto report = runJson (folder.getChildFile ("measured.json"),
+                                 { "measure", "--xy", take.getFullPathName(), "--model", "auto", "--post-ir", post.getFullPathName() }, run);
+    ASSERT_EQ (run.code, 0) << run.err;
+    const auto model = report.getProperty ("model", {});
+    EXPECT_EQ (model.getProperty ("structure", {}).toString(), "hammerstein");
+    EXPECT_LT ((double) model["heldOutEsr"]["hammerstein"], 1.0e-4);
+    EXPECT_GT ((int) model["post"]["measuredSamples"], (int) echoDelay);
+    EXPECT_TRUE (run.out.contains ("after it measured")) << run.out;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (post));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> ir (1, (int) reader->lengthInSamples);
+    reader->read (&ir, 0, ir.getNumSamples(), 0, true, false);
+    const auto* h = ir.getReadPointer (0);
+    const auto peak = (int) (std::max_element (h, h + ir.getNumSamples(), [] (float a, float b) { return std::abs (a) < std::abs (b); }) - h);
+    ASSERT_LT (peak + (int) echoDelay, ir.getNumSamples());
+    EXPECT_NEAR (h[peak + (int) echoDelay] / h[peak], 0.5, 0.02);
 }
 
 // What --model refuses: its filter files without a model, and a recording

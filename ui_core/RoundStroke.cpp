@@ -241,9 +241,10 @@ std::int64_t drawSegments (juce::Image& image, const juce::Path& path, const juc
     // Past this margin no pixel of the image can be reached by a cap or an edge.
     const auto margin = radius + 2.0f;
     const auto beam = fullStep > 0.0f;
-    // A chord fainter than 5 % barely shows and gives the halo no light; the
-    // longest, costliest jumps are the faintest.
-    const auto faintest = beam ? 12 : 1;
+    // A chord fainter than a tenth is a jump a beam leaves next to no light
+    // on: it barely shows and gives the halo little; the longest, costliest
+    // jumps are the faintest.
+    const auto faintest = beam ? 25 : 1;
     auto draw = [&] (float ax, float ay, float bx, float by, float brightness)
     {
         const auto alpha = (int) ((float) colour.getAlpha() * brightness + 0.5f);

@@ -69,6 +69,7 @@ target_sources(Sonderlith PRIVATE
     ui_core/ComboBoxPopupLookAndFeel.cpp
     ui_core/IconButton.cpp
     ui_core/InlineComboBox.cpp
+    ui_core/LayerBlit.cpp
     ui_core/LitBlockMap.cpp
     ui_core/MultiLayerLogoButton.cpp
     ui_core/NumberBox.cpp

@@ -1,5 +1,6 @@
 #include "ui_core/BeamLayer.h"
 
+#include "ui_core/LayerBlit.h"
 #include "ui_core/RoundStroke.h"
 
 namespace ui_core
@@ -40,12 +41,13 @@ void BeamLayer::composite (juce::Graphics& g)
         return;
     juce::Graphics::ScopedSaveState saved (g);
     const juce::Rectangle<float> logical (0.0f, 0.0f, (float) image.getWidth() / scale, (float) image.getHeight() / scale);
-    if (! g.reduceClipRegion (lit.bands (logical)))
-        return;
-    g.setOpacity (1.0f);
     if (juce::exactlyEqual (scale, 1.0f))
-        g.drawImageAt (image, 0, 0);
-    else
+    {
+        blitRegion (g, image, lit.bands (logical));
+        return;
+    }
+    g.setOpacity (1.0f);
+    if (g.reduceClipRegion (lit.bands (logical)))
         g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
 }
 

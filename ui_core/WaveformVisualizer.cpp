@@ -1,6 +1,7 @@
 #include "ui_core/WaveformVisualizer.h"
 
 #include "ui_core/DesignTokens.h"
+#include "ui_core/LayerBlit.h"
 #include "ui_core/ThemeColours.h"
 
 #include <cmath>
@@ -18,20 +19,6 @@ juce::Image makeLayerImage (int width, int height, float scale)
 {
     return juce::Image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true,
                         juce::SoftwareImageType());
-}
-
-// Draws the parts of a one-to-one cached layer that lie in `region`, one
-// rectangle at a time: the renderer then walks only those rectangles instead
-// of an edge table spanning the whole layer.
-void blitRegion (juce::Graphics& g, const juce::Image& layer, const juce::RectangleList<int>& region)
-{
-    g.setOpacity (1.0f);
-    for (const auto& r : region)
-    {
-        const auto part = r.getIntersection (layer.getBounds());
-        if (! part.isEmpty())
-            g.drawImageAt (layer.getClippedImage (part), part.getX(), part.getY());
-    }
 }
 } // namespace
 

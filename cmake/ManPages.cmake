@@ -4,15 +4,7 @@ find_program(SONDERLITH_HELP2MAN help2man REQUIRED)
 set(SONDERLITH_MAN_DIR "${CMAKE_BINARY_DIR}/man")
 file(MAKE_DIRECTORY "${SONDERLITH_MAN_DIR}")
 set(SONDERLITH_MAN_PAGES)
-foreach(page IN ITEMS
-        "-|measure an audio device's static transfer function"
-        "measure|measure a device's static curve from recordings or a built-in device"
-        "inspect|show what a Sonderlith preset holds"
-        "compare|compare measured curves"
-        "stimulus|write the test signal for re-amping hardware"
-        "host-check|load a Sonderlith bundle as a host does"
-        "plugins|list installed plug-ins and their parameters"
-        "capture|measure a hardware device through an audio interface or JACK")
+foreach(page IN ITEMS "-|measure an audio device's static transfer function" ${SONDERLITH_SUBCOMMAND_PAGES})
     string(REPLACE "|" ";" fields "${page}")
     list(GET fields 0 subcommand)
     list(GET fields 1 description)

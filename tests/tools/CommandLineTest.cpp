@@ -7,6 +7,7 @@
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TestSignals.h"
+#include "tools/sonderlith/SubcommandTable.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <random>
 
 #include <sys/stat.h>
@@ -28,28 +30,30 @@ TEST (CommandLine, everySubcommandHasHelp)
 {
     // An option each command has and one only another has: a help that lost
     // its options, or showed another command's, fails.
-    struct Case
-    {
-        const char* command;
-        const char* own;
-        const char* foreign;
+    const std::map<std::string, std::pair<const char*, const char*>> options {
+        { "measure", { "--auto-latency", "--match-gain" } }, { "inspect", { "--png", "--auto-latency" } },
+        { "compare", { "--match-gain", "--seconds" } },      { "stimulus", { "--seconds", "--tolerance" } },
+        { "host-check", { "BUNDLE", "--png" } },             { "plugins", { "--format", "--pre-ir" } },
+        { "capture", { "--list", "--match-gain" } },
     };
-    for (const auto& c : { Case { "measure", "--auto-latency", "--match-gain" }, Case { "inspect", "--png", "--auto-latency" },
-                           Case { "compare", "--match-gain", "--seconds" }, Case { "stimulus", "--seconds", "--tolerance" },
-                           Case { "host-check", "BUNDLE", "--png" } })
-        for (const auto& arguments : { juce::StringArray { c.command, "--help" }, juce::StringArray { c.command, "-h" }, juce::StringArray { "help", c.command } })
+    const auto all = sonderlith ({ "--help" });
+    EXPECT_EQ (all.code, 0);
+    for (const auto& entry : subcommandTable)
+    {
+        ASSERT_TRUE (options.count (entry.name)) << entry.name << ": give it an option of its own and another's here";
+        const auto& [own, foreign] = options.at (entry.name);
+        for (const auto& arguments : { juce::StringArray { entry.name, "--help" }, juce::StringArray { entry.name, "-h" }, juce::StringArray { "help", entry.name } })
         {
             const auto run = sonderlith (arguments);
             const auto where = arguments.joinIntoString (" ");
             EXPECT_EQ (run.code, 0) << where << ": " << run.err;
-            EXPECT_TRUE (run.out.contains (juce::String ("Usage: sonderlith ") + c.command)) << where << ": " << run.out;
-            EXPECT_TRUE (run.out.contains (c.own)) << where;
-            EXPECT_FALSE (run.out.contains (c.foreign)) << where << ": only that command's options";
+            EXPECT_TRUE (run.out.contains (juce::String ("Usage: sonderlith ") + entry.name)) << where << ": " << run.out;
+            EXPECT_TRUE (run.out.contains (entry.summary)) << where;
+            EXPECT_TRUE (run.out.contains (own)) << where;
+            EXPECT_FALSE (run.out.contains (foreign)) << where << ": only that command's options";
         }
-    const auto all = sonderlith ({ "--help" });
-    EXPECT_EQ (all.code, 0);
-    for (const auto* command : { "measure", "inspect", "compare", "stimulus", "host-check" })
-        EXPECT_TRUE (all.out.contains (juce::String ("  ") + command + " ")) << command << " missing from: " << all.out;
+        EXPECT_TRUE (all.out.contains (juce::String ("  ") + entry.name + " ")) << entry.name << " missing from: " << all.out;
+    }
 }
 
 // Usage errors: exit code 2, the problem named, and the usage when nothing
@@ -318,7 +322,7 @@ TEST_F (Files, adaptationsAreAnnouncedAndAmbiguitiesRefused)
         EXPECT_TRUE (run.err.contains (c.message)) << arguments.joinIntoString (" ") << ": " << run.err;
     }
 
-    CommandRun run;
+    test::CommandRun run;
     const auto report = runJson (folder.getChildFile ("freeze.json"), { "measure", "--xy", path ("xy.wav"), "--length", "16k" }, run);
     ASSERT_EQ (run.code, 0) << run.err;
     EXPECT_NEAR ((double) report.getProperty ("windowDurationSeconds", 0.0), 16384.0 / 48000.0, 1.0e-9) << "the pairs a freeze takes";

@@ -343,9 +343,8 @@ int run (CaptureRequest& r, CommandStreams& s)
 }
 } // namespace
 
-CommandRun addCaptureCommand (CLI::App& app)
+CommandRun addCaptureCommand (CLI::App* c)
 {
-    auto* c = app.add_subcommand ("capture", "Play a signal through an audio interface (or JACK) into a device, record its return and measure it");
     auto request = std::make_shared<CaptureRequest>();
     addOptions (*c, *request);
     c->footer ("Exit codes: 0 good or doubtful, 1 no device, a device lost, stopped, a silent return or cannot write, 2 wrong usage, 3 verdict \"failed\".\n"

@@ -32,10 +32,10 @@ struct Command
         app.set_version_flag ("--version", std::string ("sonderlith ") + currentReleaseVersion);
         app.require_subcommand (1);
         app.failure_message (failureMessage);
-        for (auto add : { addMeasureCommand, addInspectCommand, addCompareCommand, addStimulusCommand, addHostCheckCommand, addPluginsCommand, addCaptureCommand })
+        for (const auto& entry : subcommandTable)
         {
-            auto run = add (app);
-            runs[app.get_subcommands ({}).back()] = std::move (run);
+            auto* subcommand = app.add_subcommand (entry.name, entry.summary);
+            runs[subcommand] = entry.add (subcommand);
         }
         app.footer ("\"sonderlith COMMAND --help\" tells each command's options.\n");
     }

@@ -63,9 +63,8 @@ int run (const CompareRequest& r, CommandStreams& s)
 }
 } // namespace
 
-CommandRun addCompareCommand (CLI::App& app)
+CommandRun addCompareCommand (CLI::App* c)
 {
-    auto* c = app.add_subcommand ("compare", "Compare two or more curves: presets (.tfunc) or CSVs written by sonderlith measure, all of one kind");
     auto request = std::make_shared<CompareRequest>();
     c->add_option ("curves", request->curves, "the curves; every pair is compared")->required()->expected (1, 1 << 20)->type_name ("FILE");
     once (c->add_flag ("--match-gain", request->matchGain, "scale the second of each pair onto the first before comparing"));

@@ -32,9 +32,8 @@ int run (const std::string& bundle, CommandStreams& s)
 }
 } // namespace
 
-CommandRun addHostCheckCommand (CLI::App& app)
+CommandRun addHostCheckCommand (CLI::App* c)
 {
-    auto* c = app.add_subcommand ("host-check", "Load a Sonderlith bundle as a host does and stream the built-in device through it");
     auto bundle = std::make_shared<std::string>();
     c->add_option ("bundle", *bundle, "PATH/Sonderlith.vst3 or PATH/Sonderlith.lv2")->required()->type_name ("BUNDLE");
     return [bundle] (CommandStreams& s) { return run (*bundle, s); };

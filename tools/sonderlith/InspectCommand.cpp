@@ -60,9 +60,8 @@ int run (const InspectRequest& r, CommandStreams& s)
 }
 } // namespace
 
-CommandRun addInspectCommand (CLI::App& app)
+CommandRun addInspectCommand (CLI::App* c)
 {
-    auto* c = app.add_subcommand ("inspect", "Show what a preset (.tfunc) holds, and draw its curve");
     auto request = std::make_shared<InspectRequest>();
     c->add_option ("preset", request->preset, "the preset to read")->required()->type_name ("FILE.tfunc");
     once (c->add_option ("--png", request->png, "draw the preset's curve"))->type_name ("FILE.png");

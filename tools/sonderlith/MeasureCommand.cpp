@@ -306,9 +306,8 @@ int run (const MeasureRequest& request, CommandStreams& s)
 }
 } // namespace
 
-CommandRun addMeasureCommand (CLI::App& app)
+CommandRun addMeasureCommand (CLI::App* c)
 {
-    auto* c = app.add_subcommand ("measure", "Measure a device's static curve y = f(x) from recordings of its input and output, or from a built-in device");
     auto request = std::make_shared<MeasureRequest>();
     addOptions (*c, *request);
     c->footer ("Exit codes: 0 good or doubtful, 1 cannot read, fit, play or write, 2 wrong usage, 3 verdict \"failed\".\n"

@@ -118,9 +118,8 @@ int describePlugin (const PluginsRequest& r, CommandStreams& s)
 }
 } // namespace
 
-CommandRun addPluginsCommand (CLI::App& app)
+CommandRun addPluginsCommand (CLI::App* c)
 {
-    auto* c = app.add_subcommand ("plugins", "List the installed plug-ins (VST3, LV2, LADSPA), or one plug-in and its parameters");
     auto request = std::make_shared<PluginsRequest>();
     c->add_option ("plugin", request->id, "a plug-in: its identifier, bundle or library path, or (part of) its name")->type_name ("ID");
     once (c->add_option ("--format", request->format, "only plug-ins of this format"))->transform (oneOf ({ "vst3", "lv2", "ladspa" }));

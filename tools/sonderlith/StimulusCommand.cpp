@@ -54,9 +54,8 @@ int run (const StimulusRequest& r, CommandStreams& s)
 }
 } // namespace
 
-CommandRun addStimulusCommand (CLI::App& app)
+CommandRun addStimulusCommand (CLI::App* c)
 {
-    auto* c = app.add_subcommand ("stimulus", "Write the test signal for re-amping hardware");
     auto request = std::make_shared<StimulusRequest>();
     c->add_option ("file", request->file, "the WAV file to write")->required()->type_name ("OUT.wav");
     once (c->add_option ("--rate", request->rate, "sample rate, Hz (default 48000)"))->check (numberIn (8000.0, 384000.0))->type_name ("R");

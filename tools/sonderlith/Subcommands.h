@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/sonderlith/CommandOptions.h"
+#include "tools/sonderlith/SubcommandTable.h"
 
 // The command's exit codes.
 namespace exitCodes
@@ -11,12 +12,3 @@ inline constexpr int usage = 2;           // wrong usage, refused before any wor
 inline constexpr int verdictFailed = 3;   // measure: the verdict is "failed"
 inline constexpr int beyondTolerance = 4; // compare: a difference beyond the tolerance
 } // namespace exitCodes
-
-// Each subcommand declares its options on `app` and returns what runs it.
-CommandRun addMeasureCommand (CLI::App& app);
-CommandRun addInspectCommand (CLI::App& app);
-CommandRun addCompareCommand (CLI::App& app);
-CommandRun addStimulusCommand (CLI::App& app);
-CommandRun addHostCheckCommand (CLI::App& app);
-CommandRun addPluginsCommand (CLI::App& app);
-CommandRun addCaptureCommand (CLI::App& app);

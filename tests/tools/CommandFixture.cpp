@@ -56,6 +56,20 @@ void writeWav (const juce::File& file, const std::vector<std::vector<double>>& c
     writeAudio (wav, file, channels, sampleRate, 32);
 }
 
+std::unique_ptr<juce::AudioFormatReader> openAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+}
+
+juce::AudioBuffer<float> samplesOf (juce::AudioFormatReader& reader)
+{
+    juce::AudioBuffer<float> buffer ((int) reader.numChannels, (int) reader.lengthInSamples);
+    reader.read (&buffer, 0, buffer.getNumSamples(), 0, true, buffer.getNumChannels() > 1);
+    return buffer;
+}
+
 juce::MemoryBlock unreadableWav (short format, short bits)
 {
     juce::MemoryOutputStream out;

@@ -30,6 +30,11 @@ void writeAudio (juce::AudioFormat& format, const juce::File& file, const std::v
                  int quality = 0);
 void writeWav (const juce::File& file, const std::vector<std::vector<double>>& channels, double sampleRate);
 
+// A reader of an audio file the command wrote; null when no known format reads it.
+std::unique_ptr<juce::AudioFormatReader> openAudio (const juce::File&);
+// Every sample a reader holds.
+juce::AudioBuffer<float> samplesOf (juce::AudioFormatReader&);
+
 // A stereo WAV in an encoding no reader here takes: G.711 mu-law (format 7,
 // 8 bits) or 64-bit floating point (format 3).
 juce::MemoryBlock unreadableWav (short format = 7, short bits = 8);

@@ -257,9 +257,7 @@ TEST_F (Files, outputsAreWrittenWholeOrExplained)
 
     folder.getChildFile (".stimulus.wav.part").replaceWithText (juce::String::repeatedString ("stale ", 10000));
     ASSERT_EQ (sonderlith ({ "stimulus", path ("stimulus.wav"), "--seconds", "10" }).code, 0);
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (folder.getChildFile ("stimulus.wav")));
+    const auto reader = openAudio (folder.getChildFile ("stimulus.wav"));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 480000);
 

@@ -93,15 +93,11 @@ TEST_F (Files, stimulusRoundTrip)
     const auto written = sonderlith ({ "stimulus", stimulusFile.getFullPathName(), "--seconds", "12" });
     ASSERT_EQ (written.code, 0) << written.err;
     EXPECT_TRUE (written.out.contains ("pink noise"));
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (stimulusFile));
+    const auto reader = openAudio (stimulusFile);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->sampleRate, 48000.0);
     EXPECT_EQ (reader->bitsPerSample, 24u);
-    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    const auto buffer = samplesOf (*reader);
 
     // Recorded with a little silence first, as a recorder started early leaves it.
     constexpr int lead = 12000, delay = 800;
@@ -168,13 +164,9 @@ TEST_F (Files, modelStimulusDescribesItself)
     const auto written = sonderlith ({ "stimulus", file.getFullPathName(), "--kind", "model" });
     ASSERT_EQ (written.code, 0) << written.err;
     EXPECT_TRUE (written.out.contains ("9 realisations each")) << written.out;
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = openAudio (file);
     ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    const auto buffer = samplesOf (*reader);
     constexpr size_t lead = 7000;
     std::vector<double> recording (lead + (size_t) buffer.getNumSamples() + 3000, 0.0);
     for (int i = 0; i < buffer.getNumSamples(); ++i)

@@ -81,12 +81,9 @@ TEST_F (Files, modelOfADeviceWithMemory)
     EXPECT_GT ((double) model["heldOutEsr"]["static"], 0.5) << "one static curve does not model it";
     EXPECT_NEAR ((double) model.getProperty ("startSeconds", 0.0), 5000.0 / rate, 1.0e-6);
     EXPECT_TRUE (run.out.contains ("model                 wiener-hammerstein")) << run.out;
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     for (const auto& file : { pre, post })
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        const auto reader = openAudio (file);
         ASSERT_NE (reader, nullptr) << file.getFileName();
         EXPECT_EQ (reader->sampleRate, rate);
         EXPECT_TRUE (reader->usesFloatingPointData);
@@ -131,13 +128,9 @@ TEST_F (Files, modelWithAMeasuredFilter)
     EXPECT_LT ((double) model["heldOutEsr"]["hammerstein"], 1.0e-4);
     EXPECT_GT ((int) model["post"]["measuredSamples"], (int) echoDelay);
     EXPECT_TRUE (run.out.contains ("after it measured")) << run.out;
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (post));
+    const auto reader = openAudio (post);
     ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> ir (1, (int) reader->lengthInSamples);
-    reader->read (&ir, 0, ir.getNumSamples(), 0, true, false);
+    const auto ir = samplesOf (*reader);
     const auto* h = ir.getReadPointer (0);
     const auto peak = (int) (std::max_element (h, h + ir.getNumSamples(), [] (float a, float b) { return std::abs (a) < std::abs (b); }) - h);
     ASSERT_LT (peak + (int) echoDelay, ir.getNumSamples());

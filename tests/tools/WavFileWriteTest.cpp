@@ -80,9 +80,7 @@ TEST_F (Files, aWavWriteThatRunsOutOfRoomKeepsTheOldFile)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE (wav.append ({ block.data(), block.data() }, block.size()));
     ASSERT_TRUE (wav.finish().wasOk());
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (folder.getChildFile ("blocks.wav")));
+    const auto reader = openAudio (folder.getChildFile ("blocks.wav"));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 3 * 48000);
     EXPECT_EQ (reader->numChannels, 2u);

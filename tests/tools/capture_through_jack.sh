@@ -43,8 +43,11 @@ start_server() { # name, then jackd's own options; sets server_pid
 }
 # Synchronous: each cycle waits for every client, so a busy machine (this
 # server runs without real-time scheduling) slows the graph instead of
-# dropping cycles, and the measurements stay exact.
-start_server "$JACK_DEFAULT_SERVER" --sync
+# dropping cycles, and the measurements stay exact. A client's close waits
+# for a cycle for twice the client timeout: at jackd's 500 ms, a slow first
+# cycle of jalv's made the close of `capture --list` time out and left the
+# server's graph wedged (every later cycle 5 s late), so it is 2 s here.
+start_server "$JACK_DEFAULT_SERVER" --sync -t 2000
 jackd_pid=$server_pid
 
 # jalv reads commands from its standard input and ends at its end: kept open.

@@ -75,13 +75,19 @@ std::pair<std::vector<double>, std::vector<double>> play (const MultisineLayout&
     return { std::move (x), std::move (u) };
 }
 
-// Every structure identified from X and Y in memory, aligned.
-Identification identify (const MultisineLayout& layout, const std::vector<double>& x, const std::vector<double>& y)
+// The records of X and Y in memory, aligned.
+MultisineRecords recordsOf (const MultisineLayout& layout, const std::vector<double>& x, const std::vector<double>& y)
 {
-    const auto records = periodicRecords (layout, [&x, &y] (size_t first, size_t count, double* xs, double* ys) {
+    return periodicRecords (layout, [&x, &y] (size_t first, size_t count, double* xs, double* ys) {
         std::copy_n (x.begin() + (std::ptrdiff_t) first, count, xs);
         std::copy_n (y.begin() + (std::ptrdiff_t) first, count, ys);
     }, 0.0);
+}
+
+// Every structure identified from X and Y in memory, aligned.
+Identification identify (const MultisineLayout& layout, const std::vector<double>& x, const std::vector<double>& y)
+{
+    const auto records = recordsOf (layout, x, y);
     return identifyBlockModels (layout, records, estimateBla (layout, records));
 }
 
@@ -159,10 +165,7 @@ TEST (BlockOrientedModel, manyRootsStillGiveTheStructuresWithOneFilter)
     const Device device { "six real zeros and poles, curve", realRoots ({ -0.9, -0.6, -0.2, 0.3, 0.6, 0.85 }, { -0.7, -0.3, 0.1, 0.5, 0.75, 0.95 }),
                           std::nullopt, ModelStructure::wiener };
     const auto [x, y] = play (layout, device, std::nullopt);
-    const auto records = periodicRecords (layout, [&x, &y] (size_t first, size_t count, double* xs, double* ys) {
-        std::copy_n (x.begin() + (std::ptrdiff_t) first, count, xs);
-        std::copy_n (y.begin() + (std::ptrdiff_t) first, count, ys);
-    }, 0.0);
+    const auto records = recordsOf (layout, x, y);
     auto bla = estimateBla (layout, records);
     for (auto& level : bla.levels)
     {

@@ -65,7 +65,7 @@ Judgement judgeMeasurement (const MeasurementReport& r, const VerdictContext& c)
     const auto remedy = remedyForPoorFit (c);
 
     if (c.outputPeak && *c.outputPeak > blownUpPeak)
-        flag (Verdict::failed, "Y peaks at +" + juce::String (20.0 * std::log10 (*c.outputPeak), 0)
+        flag (Verdict::failed, "Y peaks at +" + fixed (20.0 * std::log10 (*c.outputPeak), 0)
                                    + " dBFS: the device's output blew up (an unstable filter or feedback), so what it did is no curve",
               "the output blew up");
 

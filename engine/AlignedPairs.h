@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/CaptureSource.h"
-#include "engine/PairStream.h"
+#include "engine_core/PairStream.h"
 
 // The pairs of a window of a capture with Y's delay behind X taken out: Y's
 // sample n meets X at n - delay, whole samples by offset and any fraction by

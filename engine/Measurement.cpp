@@ -7,7 +7,7 @@
 #include "dsp/RecordingEstimator.h"
 #include "dsp/TransferFunctionEstimator.h"
 #include "engine/AlignedPairs.h"
-#include "engine/NumberText.h"
+#include "engine_core/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

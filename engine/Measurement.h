@@ -3,8 +3,8 @@
 #include "dsp/DelayEstimator.h"
 #include "engine/CaptureSource.h"
 #include "dsp/DemoDevice.h"
-#include "engine/MeasurementReport.h"
-#include "engine/MeasurementVerdict.h"
+#include "engine_core/MeasurementReport.h"
+#include "engine_core/MeasurementVerdict.h"
 #include "engine/ModelIdentification.h"
 #include "engine/StimulusAnalysis.h"
 

@@ -2,8 +2,8 @@
 
 #include "dsp/DelayEstimator.h"
 #include "dsp/TransferFunctionEstimator.h"
-#include "engine/MeasurementReport.h"
-#include "engine/NumberText.h"
+#include "engine_core/MeasurementReport.h"
+#include "engine_core/NumberText.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "dsp/FitResult.h"
 #include "dsp/Multisine.h"
 #include "engine/CaptureSource.h"
-#include "engine/MeasurementVerdict.h"
+#include "engine_core/MeasurementVerdict.h"
 
 #include <juce_core/juce_core.h>
 

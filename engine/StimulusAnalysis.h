@@ -3,7 +3,7 @@
 #include "dsp/FitResult.h"
 #include "dsp/Stimulus.h"
 #include "engine/CaptureSource.h"
-#include "engine/MeasurementReport.h"
+#include "engine_core/MeasurementReport.h"
 
 #include <optional>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui_core/ThemeSettings.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 // Per-user settings files in the company folder. Each call opens the file
@@ -9,16 +11,6 @@ juce::String loadArtistName();
 void saveArtistName (const juce::String& name);
 bool loadDoNotAskAgain();
 void setDoNotAskAgain();
-
-struct ThemeSettings
-{
-    float primaryHue = 0.011f;
-    float secondaryHue = 0.086f;
-    float primarySaturationScale = 1.0f;
-    float secondarySaturationScale = 1.0f;
-    bool glowEnabled = true;
-    float glowIntensity = 0.716f;
-};
 
 ThemeSettings loadThemeSettings();
 void saveThemeSettings (float primaryHue, float secondaryHue, float primarySaturationScale, float secondarySaturationScale,

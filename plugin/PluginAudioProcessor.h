@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/CaptureJudgement.h"
-#include "engine/LatencyDetection.h"
+#include "engine_core/CaptureJudgement.h"
+#include "engine_core/LatencyDetection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CurveComparison.h"
+#include "engine_core/CurveComparison.h"
 
 juce::String comparisonAsText (const CurveComparison&);
 juce::String comparisonAsJson (const CurveComparison&);

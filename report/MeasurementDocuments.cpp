@@ -1,7 +1,7 @@
 #include "report/MeasurementDocuments.h"
 
 #include "ReleaseNumber.h"
-#include "engine/NumberText.h"
+#include "engine_core/NumberText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CurveComparison.h"
+#include "engine_core/CurveComparison.h"
 #include "engine/Measurement.h"
 #include "report/PlotFrame.h"
 #include "report/SweepDocuments.h"

@@ -1,7 +1,7 @@
 #include "report/SweepDocuments.h"
 
 #include "ReleaseNumber.h"
-#include "engine/MeasurementReport.h"
+#include "engine_core/MeasurementReport.h"
 #include "report/MeasurementDocuments.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persistence/UserSettings.h"
+#include "ui_core/ThemeSettings.h"
 
 #include <juce_graphics/juce_graphics.h>
 

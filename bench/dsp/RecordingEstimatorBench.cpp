@@ -6,7 +6,7 @@
 namespace
 {
 // 128k pairs of white noise through tanh, normalised, fitted and smoothed:
-// the job bench/tools/binned_mean_reference.py times for NumPy.
+// the job bench/engine/binned_mean_reference.py times for NumPy.
 void recordingEstimator128k (benchmark::State& state)
 {
     const auto x = test::makeSignal (test::Signal::whiteNoise, 131072, 1);

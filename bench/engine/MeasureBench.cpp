@@ -1,6 +1,6 @@
 #include "dsp/DelayEstimator.h"
 #include "tests/support/ProcessMemory.h"
-#include "engine/LatencyDetection.h"
+#include "engine_core/LatencyDetection.h"
 #include "engine/Measurement.h"
 #include "tests/support/TestSignals.h"
 

@@ -1,6 +1,6 @@
 #include "dsp/CaptureAlignment.h"
 #include "dsp/TransferFunctionEstimator.h"
-#include "engine/CaptureJudgement.h"
+#include "engine_core/CaptureJudgement.h"
 #include "tests/support/TestSignals.h"
 
 #include <benchmark/benchmark.h>

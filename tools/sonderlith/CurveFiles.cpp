@@ -2,7 +2,7 @@
 
 #include "dsp/FitResult.h"
 #include "engine/InputFile.h"
-#include "engine/MeasurementReport.h"
+#include "engine_core/MeasurementReport.h"
 #include "persistence/TransferFunctionPreset.h"
 
 #include <cmath>

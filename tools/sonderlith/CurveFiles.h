@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CurveComparison.h"
+#include "engine_core/CurveComparison.h"
 
 // A preset's table, or the first two columns of a curve CSV written by
 // `sonderlith measure`. Empty table with `error` set when the file is

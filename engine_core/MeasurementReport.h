@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/FitResult.h"
-#include "engine/PairStream.h"
-#include "engine/PairDistribution.h"
-#include "engine/TableScales.h"
+#include "engine_core/PairStream.h"
+#include "engine_core/PairDistribution.h"
+#include "engine_core/TableScales.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/DelayEstimator.h"
-#include "engine/CaptureConditions.h"
-#include "engine/MeasurementReport.h"
+#include "engine_core/CaptureConditions.h"
+#include "engine_core/MeasurementReport.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "engine/CaptureJudgement.h"
+#include "engine_core/CaptureJudgement.h"
 
 #include "dsp/DelayEstimator.h"
 #include "dsp/PairPeaks.h"

@@ -1,6 +1,6 @@
-#include "engine/MeasurementVerdict.h"
+#include "engine_core/MeasurementVerdict.h"
 
-#include "engine/NumberText.h"
+#include "engine_core/NumberText.h"
 
 #include <cmath>
 

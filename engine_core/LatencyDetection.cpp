@@ -1,4 +1,4 @@
-#include "engine/LatencyDetection.h"
+#include "engine_core/LatencyDetection.h"
 
 #include "dsp/DelayEstimator.h"
 

@@ -1,4 +1,4 @@
-#include "engine/NumberText.h"
+#include "engine_core/NumberText.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/PairDistribution.h"
+#include "engine_core/PairDistribution.h"
 
 #include <algorithm>
 

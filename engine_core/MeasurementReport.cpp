@@ -1,4 +1,4 @@
-#include "engine/MeasurementReport.h"
+#include "engine_core/MeasurementReport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MeasurementVerdict.h"
+#include "engine_core/MeasurementVerdict.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "engine/MeasurementVerdict.h"
+#include "engine_core/MeasurementVerdict.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/CurveComparison.h"
+#include "engine_core/CurveComparison.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/PairStream.h"
+#include "engine_core/PairStream.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/TableScales.h"
+#include "engine_core/TableScales.h"
 
 #include <algorithm>
 

@@ -2,13 +2,6 @@
 
 #include <vector>
 
-enum class CaptureAlgorithm
-{
-    Mean,
-    ODR,
-    Auto // the recording estimator: any material
-};
-
 struct FitResult
 {
     std::vector<double> bins;         // finished, unsmoothed table

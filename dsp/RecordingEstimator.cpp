@@ -1,7 +1,7 @@
 #include "dsp/RecordingEstimator.h"
 
 #include "dsp/PairPeaks.h"
-#include "dsp/TransferFunctionEstimator.h"
+#include "dsp/TableCompletion.h"
 
 #include <algorithm>
 #include <cmath>

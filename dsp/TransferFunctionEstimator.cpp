@@ -3,7 +3,7 @@
 #include "dsp/MeanEstimator.h"
 #include "dsp/OdrEstimator.h"
 #include "dsp/RecordingEstimator.h"
-#include "dsp/Smoothing.h"
+#include "dsp/TableCompletion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,31 +12,6 @@
 namespace
 {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-void fillInteriorGaps (std::vector<double>& v, int first, int last)
-{
-    for (int i = first + 1; i < last; ++i)
-    {
-        if (! std::isnan (v[(size_t) i]))
-            continue;
-        auto j = i + 1;
-        while (std::isnan (v[(size_t) j]))
-            ++j;
-        v[(size_t) i] = v[(size_t) i - 1] + (v[(size_t) j] - v[(size_t) i - 1]) / (j - i + 1);
-    }
-}
-
-void extrapolateEdges (std::vector<double>& v, int first, int last)
-{
-    const auto n = (int) v.size();
-    const auto left = (first + 1 < n && ! std::isnan (v[(size_t) first + 1])) ? v[(size_t) first + 1] - v[(size_t) first] : 0.0;
-    for (int i = 0; i < first; ++i)
-        v[(size_t) i] = v[(size_t) first] + (i - first) * left;
-
-    const auto right = (last >= 1 && ! std::isnan (v[(size_t) last - 1])) ? v[(size_t) last] - v[(size_t) last - 1] : 0.0;
-    for (int i = last + 1; i < n; ++i)
-        v[(size_t) i] = v[(size_t) last] + (i - last) * right;
-}
 
 // A misbehaving host or device can deliver NaN or infinite samples; they must
 // never reach a published table, so such pairs are dropped before normalising.
@@ -90,37 +65,6 @@ std::vector<double> normaliseToPeak (const std::vector<double>& v)
     return out;
 }
 
-std::vector<double> finishTable (std::vector<double> g)
-{
-    const auto n = (int) g.size();
-    int first = -1, last = -1;
-    for (int i = 0; i < n; ++i)
-        if (! std::isnan (g[(size_t) i]))
-        {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-
-    if (first < 0)
-        return std::vector<double> (g.size(), 0.0);
-    if (first == last)
-        return std::vector<double> (g.size(), g[(size_t) first]);
-
-    fillInteriorGaps (g, first, last);
-    extrapolateEdges (g, first, last);
-    return g;
-}
-
-FitResult completeFit (const std::vector<double>& grid, int smoothing)
-{
-    FitResult result;
-    result.bins = finishTable (grid);
-    result.smoothedBins = smoothTransferFunction (result.bins, smoothing);
-    result.valid = true;
-    return result;
-}
-
 FitResult binnedMeanFit (const std::vector<double>& xn, const std::vector<double>& yn, int smoothing)
 {
     std::vector<double> sums (grid::size, 0.0);
@@ -146,7 +90,7 @@ FitResult estimateTransferFunction (const std::vector<double>& x, const std::vec
 {
     if (x.size() != y.size())
         return {};
-    if (algorithm == CaptureAlgorithm::Auto)
+    if (estimatorEntry (algorithm).recordingPath)
         return estimateRecording (x, y, smoothing);
 
     auto finiteX = x, finiteY = y;
@@ -157,5 +101,11 @@ FitResult estimateTransferFunction (const std::vector<double>& x, const std::vec
     if (xn.empty() || yn.empty() || xn.size() != yn.size())
         return {};
 
-    return algorithm == CaptureAlgorithm::Mean ? meanPath (xn, yn, smoothing) : odrPath (xn, yn, smoothing);
+    switch (algorithm)
+    {
+        case CaptureAlgorithm::Mean: return meanPath (xn, yn, smoothing);
+        case CaptureAlgorithm::ODR: return odrPath (xn, yn, smoothing);
+        case CaptureAlgorithm::Auto: break; // through the recording statistics, above
+    }
+    return {};
 }

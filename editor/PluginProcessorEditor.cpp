@@ -6,6 +6,7 @@
 #include "dialogs/ReleaseVersion.h"
 #include "editor/EditorStyles.h"
 #include "plugin/PluginAudioProcessor.h"
+#include "plugin/PluginParameters.h"
 #include "ui_core/DesignTokens.h"
 #include "ui_core/PlotFeedBuilders.h"
 #include "ui_core/ThemeColours.h"
@@ -163,23 +164,23 @@ void PluginProcessorEditor::createTopPanel()
     struct Choice
     {
         ui_core::InlineComboBox& combo;
-        juce::StringArray items;
+        const char* parameterId;
         const char* reference;
-        const char* tooltip;
+        juce::String tooltip;
     };
     const Choice choices[] = {
-        { algorithmCombo, { "ODR", "Mean", "Auto" }, "Mean",
-          "ODR fits a sine sweep closely, Mean averages Y at each X, Auto fits any material (noise, music, drums) by windows chosen from the data." },
-        { captureLengthCombo, { "16k", "32k", "64k", "128k" }, "128k",
+        { algorithmCombo, ParameterIds::captureAlgorithm, "Mean", juce::String (estimatorTooltip()) },
+        { captureLengthCombo, ParameterIds::captureLength, "128k",
           "Number of samples used to fit the curve. More samples takes longer to capture but considers more context." },
-        { modeCombo, { "tfunc", "time" }, "tfunc", "tfunc: X vs Y transfer function plot. time: time-domain scope of both inputs." },
-        { timeWindowCombo, { "500", "1k", "2k", "4k", "8k" }, "500", "Time-domain window length in samples (only used in time mode)." },
+        { modeCombo, ParameterIds::visualizationMode, "tfunc", "tfunc: X vs Y transfer function plot. time: time-domain scope of both inputs." },
+        { timeWindowCombo, ParameterIds::timeWindow, "500", "Time-domain window length in samples (only used in time mode)." },
     };
     for (const auto& c : choices)
     {
         c.combo.setStyle (ui_core::defaultComboStyle());
-        for (int i = 0; i < c.items.size(); ++i)
-            c.combo.addItem (c.items[i], i + 1);
+        if (auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (c.parameterId)))
+            for (int i = 0; i < parameter->choices.size(); ++i)
+                c.combo.addItem (parameter->choices[i], i + 1);
         c.combo.setTooltip (c.tooltip);
         c.combo.setSize (c.combo.preferredWidth (c.reference), rowHeight);
         addAndMakeVisible (c.combo);

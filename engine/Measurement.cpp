@@ -298,14 +298,15 @@ bool preparePairs (const MeasureOptions& o, const CaptureSource& source, Window 
         pairs.streamed = std::make_unique<AlignedPairs> (source, w.start, w.end, delay);
         pairs.firstXSample = pairs.streamed->firstXSample();
         pairs.recordedXPeak = pairs.streamed->recordedXPeak();
-        if (o.algorithm != MeasureAlgorithm::automatic && pairs.streamed->size() > largestPairsInMemory)
+        const auto& estimator = estimatorEntry (o.algorithm);
+        if (! estimator.recordingPath && pairs.streamed->size() > largestPairsInMemory)
         {
-            error = "--algorithm " + algorithmName (o.algorithm) + " holds every pair in memory: this window has " + juce::String (pairs.streamed->size())
+            error = "--algorithm " + juce::String (estimator.commandName) + " holds every pair in memory: this window has " + juce::String (pairs.streamed->size())
                     + " pairs, at most " + juce::String (largestPairsInMemory) + " (" + seconds ((double) largestPairsInMemory / source.sampleRate())
                     + ") are taken; use --algorithm auto (any length), a freeze's --length, or a shorter --duration";
             return false;
         }
-        if (o.algorithm != MeasureAlgorithm::automatic)
+        if (! estimator.recordingPath)
         {
             pairs.x.reserve ((size_t) pairs.streamed->size());
             pairs.y.reserve ((size_t) pairs.streamed->size());
@@ -373,8 +374,6 @@ void leaveOutBeyond (double xPeak, std::vector<double>& x, std::vector<double>& 
     y.resize (kept);
 }
 
-CaptureAlgorithm pluginAlgorithm (MeasureAlgorithm a) { return a == MeasureAlgorithm::mean ? CaptureAlgorithm::Mean : CaptureAlgorithm::ODR; }
-
 // The recording estimator, fed a block at a time.
 FitResult fitStreamed (const MeasureOptions& o, const PairStream& stream, const Peaks& peaks)
 {
@@ -388,7 +387,7 @@ FitResult fitInMemory (const MeasureOptions& o, const Pairs& pairs, double xPeak
 {
     auto x = pairs.x, y = pairs.y;
     leaveOutBeyond (xPeak, x, y);
-    return estimateTransferFunction (x, y, o.smoothing, pluginAlgorithm (o.algorithm));
+    return estimateTransferFunction (x, y, o.smoothing, o.algorithm);
 }
 
 // The model check for sine material: Y's harmonics beside those of X played
@@ -441,17 +440,6 @@ MeasuredLevels measureLevels (const FitResult& fit, const TableScales& scales, c
     return l;
 }
 } // namespace
-
-juce::String algorithmName (MeasureAlgorithm a)
-{
-    switch (a)
-    {
-        case MeasureAlgorithm::automatic: return "auto";
-        case MeasureAlgorithm::mean: return "mean";
-        case MeasureAlgorithm::odr: return "odr";
-    }
-    return {};
-}
 
 DelayEstimate estimateDelayBetween (std::vector<double> x, std::vector<double> y, double sampleRate)
 {
@@ -551,8 +539,7 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
     }
 
     stage ("fitting the curve");
-    outcome.fit = o.algorithm == MeasureAlgorithm::automatic ? fitStreamed (o, pairs.stream, peaks)
-                                                            : fitInMemory (o, pairs, peaks.x);
+    outcome.fit = estimatorEntry (o.algorithm).recordingPath ? fitStreamed (o, pairs.stream, peaks) : fitInMemory (o, pairs, peaks.x);
     if (! outcome.fit.valid)
     {
         outcome.error = "The capture could not be fitted (too few usable pairs)";
@@ -576,7 +563,7 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
     VerdictContext context;
     context.estimatedDelay = outcome.estimatedDelay;
     context.stimulusSpread = outcome.stimulus ? std::optional<double> (outcome.stimulus->spread) : std::nullopt;
-    context.pluginEstimator = o.algorithm != MeasureAlgorithm::automatic;
+    context.pluginEstimator = ! estimatorEntry (o.algorithm).recordingPath;
     context.outputPeak = peaks.y;
     if (o.rendered && ! o.rendered->capture)
         context.reportedLatency = o.rendered->reportedLatency;

@@ -3,6 +3,7 @@
 #include "dsp/DelayEstimator.h"
 #include "engine/CaptureSource.h"
 #include "dsp/DemoDevice.h"
+#include "dsp/EstimatorCatalogue.h"
 #include "engine_core/MeasurementReport.h"
 #include "engine_core/MeasurementVerdict.h"
 #include "engine/ModelIdentification.h"
@@ -13,17 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// "auto" fits recordings of any material (the command's default); "mean"
-// and "odr" are the plug-in's own estimators.
-enum class MeasureAlgorithm
-{
-    automatic,
-    mean,
-    odr
-};
-
-juce::String algorithmName (MeasureAlgorithm);
 
 // A device the caller played a signal through in memory (a plug-in hosted
 // offline): X as sent, Y as it came back with the latency the device reports
@@ -50,7 +40,7 @@ struct MeasureOptions
     std::optional<DemoSettings> demo; // or a built-in device
     std::shared_ptr<const RenderedDevice> rendered; // or a device played in memory
 
-    MeasureAlgorithm algorithm = MeasureAlgorithm::automatic;
+    CaptureAlgorithm algorithm = commandDefaultAlgorithm;
     std::optional<int> length;        // the newest pairs of the window, as a freeze takes them; every pair when empty
     double start = 0.0;               // seconds into the recording
     std::optional<double> duration;   // seconds; to the end when empty

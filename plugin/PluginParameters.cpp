@@ -17,6 +17,19 @@ std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const ch
     return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, choices, defaultIndex);
 }
 
+juce::StringArray estimatorLabels()
+{
+    juce::StringArray labels;
+    for (const auto& entry : estimatorCatalogue)
+        labels.add (entry.label);
+    return labels;
+}
+
+int estimatorIndexOf (CaptureAlgorithm algorithm)
+{
+    return (int) (&estimatorEntry (algorithm) - estimatorCatalogue.data());
+}
+
 int numChoicesOf (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterId)
 {
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (parameterId)))
@@ -34,7 +47,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 makeFloat (latencyX, "Latency X", 0.0f, 512.0f),
                 makeFloat (latencyY, "Latency Y", 0.0f, 512.0f),
                 std::make_unique<juce::AudioParameterInt> (juce::ParameterID { smoothing, 0 }, "Smoothing", 1, 100, 50),
-                makeChoice (captureAlgorithm, "Capture Algorithm", { "ODR", "Mean", "Auto" }, 1),
+                makeChoice (captureAlgorithm, "Capture Algorithm", estimatorLabels(), estimatorIndexOf (pluginDefaultAlgorithm)),
                 makeChoice (captureLength, "Capture Length", { "16k", "32k", "64k", "128k" }, 2),
                 makeChoice (visualizationMode, "Visualization Mode", { "tfunc", "time" }, 0),
                 makeChoice (timeWindow, "Time Window", { "500", "1k", "2k", "4k", "8k" }, 2));
@@ -120,5 +133,5 @@ bool stateValuesAreSane (const juce::ValueTree& state)
 
 CaptureAlgorithm captureAlgorithmOf (int index) noexcept
 {
-    return index == 0 ? CaptureAlgorithm::ODR : index == 2 ? CaptureAlgorithm::Auto : CaptureAlgorithm::Mean;
+    return index >= 0 && index < (int) estimatorCatalogue.size() ? estimatorCatalogue[(size_t) index].algorithm : pluginDefaultAlgorithm;
 }

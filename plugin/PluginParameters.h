@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FitResult.h"
+#include "dsp/EstimatorCatalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,6 +35,6 @@ float readFloat (const juce::AudioProcessorValueTreeState& state, const juce::St
 
 int captureLengthSamples (int captureLengthIndex) noexcept;
 
-// "captureAlgorithm"'s choices in order: "ODR", "Mean", "Auto".
+// "captureAlgorithm"'s choices are the estimator catalogue's, in its order.
 CaptureAlgorithm captureAlgorithmOf (int captureAlgorithmIndex) noexcept;
 int timeWindowSamples (int timeWindowIndex) noexcept;

@@ -201,7 +201,7 @@ juce::String reportAsText (const MeasureOptions& o, const MeasureOutcome& outcom
     }
     row ("delay taken out", fixed (outcome.delayTakenOut, 3) + " samples (Y behind X)");
     row ("latency x / y", fixed (r.latencyX, 3) + " / " + fixed (r.latencyY, 3) + " samples");
-    row ("algorithm", algorithmName (o.algorithm) + ", smoothing " + juce::String (o.smoothing) + ", length " + lengthSetting (o));
+    row ("algorithm", juce::String (estimatorEntry (o.algorithm).commandName) + ", smoothing " + juce::String (o.smoothing) + ", length " + lengthSetting (o));
     for (const auto& s : outcome.sources)
         row ("source " + s.role, (s.path.isEmpty() ? s.format : s.path + " (" + s.format) + ", " + juce::String (s.sampleRate, 0) + " Hz"
                                      + (s.bitDepth > 0 ? ", " + juce::String (s.bitDepth) + " bit" : juce::String())
@@ -431,7 +431,7 @@ juce::String reportAsJson (const MeasureOptions& o, const MeasureOutcome& outcom
     object->setProperty ("windowDurationSeconds", outcome.windowDuration);
 
     auto settings = std::make_unique<juce::DynamicObject>();
-    settings->setProperty ("algorithm", algorithmName (o.algorithm));
+    settings->setProperty ("algorithm", estimatorEntry (o.algorithm).commandName);
     settings->setProperty ("smoothing", o.smoothing);
     settings->setProperty ("length", lengthSetting (o));
     settings->setProperty ("start", o.start);

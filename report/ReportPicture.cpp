@@ -383,7 +383,7 @@ ReportPicture drawMeasurementReport (const MeasureOptions& o, const MeasureOutco
     const auto u = c.unit;
 
     drawTitle (c, l.title, "Transfer function of " + captureName (outcome),
-               "measured " + outcome.date.toString (true, true, false, true) + " by sonderlith " + currentReleaseVersion + ", " + algorithmName (o.algorithm)
+               "measured " + outcome.date.toString (true, true, false, true) + " by sonderlith " + currentReleaseVersion + ", " + estimatorEntry (o.algorithm).commandName
                    + " algorithm, " + juce::String (r.pairsUsed) + " pairs at " + juce::String (outcome.sampleRate, 0) + " Hz");
     if (withBanner)
         drawBanner (c, l.banner, verdictColour (c.palette, verdict),

@@ -22,7 +22,7 @@ void measure128k (benchmark::State& state)
     MeasureOptions options;
     options.demo = DemoSettings {};
     options.length = 131072;
-    options.algorithm = (MeasureAlgorithm) state.range (0);
+    options.algorithm = *estimatorNamed (estimatorCommandNames()[(size_t) state.range (0)]);
     for (auto _ : state)
         benchmark::DoNotOptimize (measure (options));
 }
@@ -155,7 +155,7 @@ void detectLatency128k (benchmark::State& state)
 }
 
 BENCHMARK (detectLatency128k)->Unit (benchmark::kMillisecond)->Iterations (5);
-BENCHMARK (measure128k)->Arg (0)->Arg (1)->Arg (2)->ArgName ("auto/mean/odr")->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (measure128k)->Arg (0)->Arg (1)->Arg (2)->ArgName ("odr/mean/auto")->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (delayOf10sTake)->Arg (0)->Arg (1)->ArgName ("noise/sine")->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (autoLatency10s)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (identifyModel60s)->Unit (benchmark::kMillisecond)->Iterations (1);

@@ -8,6 +8,7 @@
 #include "dsp/RecordingEstimator.h"
 #include "dsp/Smoothing.h"
 #include "dsp/Stimulus.h"
+#include "dsp/TableCompletion.h"
 #include "dsp/TransferFunctionEstimator.h"
 #include "tests/support/TestSignals.h"
 

@@ -3,6 +3,7 @@
 #include "dsp/MeanEstimator.h"
 #include "dsp/OdrEstimator.h"
 #include "dsp/SplitWork.h"
+#include "dsp/TableCompletion.h"
 #include "dsp/TransferFunctionEstimator.h"
 #include "tests/dsp/Captures.h"
 #include "tests/dsp/ReferenceEstimator.h"

@@ -33,7 +33,7 @@ TEST (Measure, demoDevicesAreFittedToTheirCurves)
     struct Case
     {
         std::string device;
-        MeasureAlgorithm algorithm;
+        CaptureAlgorithm algorithm;
         double peak, tolerance, hysteresis;
     };
     // The published table peaks at 1, so each ideal curve is divided by its
@@ -41,11 +41,11 @@ TEST (Measure, demoDevicesAreFittedToTheirCurves)
     // hysteresis device's fit is the curve midway between its branches, which
     // are 0.2 apart in its own units. The plug-in's estimators on a freeze's
     // 64k pairs; the recording estimator is held to a tighter limit.
-    using enum MeasureAlgorithm;
-    for (const auto& c : { Case { "tanh", mean, 1.0, 0.02, 0.0 }, Case { "tanh", odr, 1.0, 0.02, 0.0 }, Case { "hardclip", mean, 1.0, 0.05, 0.0 },
-                           Case { "asym", odr, 0.95, 0.02, 0.0 }, Case { "hysteresis", mean, 1.0, 0.02, 0.2 }, Case { "hysteresis", odr, 1.0, 0.02, 0.2 },
-                           Case { "tanh", automatic, 1.0, 0.002, 0.0 }, Case { "hardclip", automatic, 1.0, 0.005, 0.0 },
-                           Case { "asym", automatic, 0.95, 0.002, 0.0 }, Case { "hysteresis", automatic, 1.0, 0.02, 0.2 } })
+    using enum CaptureAlgorithm;
+    for (const auto& c : { Case { "tanh", Mean, 1.0, 0.02, 0.0 }, Case { "tanh", ODR, 1.0, 0.02, 0.0 }, Case { "hardclip", Mean, 1.0, 0.05, 0.0 },
+                           Case { "asym", ODR, 0.95, 0.02, 0.0 }, Case { "hysteresis", Mean, 1.0, 0.02, 0.2 }, Case { "hysteresis", ODR, 1.0, 0.02, 0.2 },
+                           Case { "tanh", Auto, 1.0, 0.002, 0.0 }, Case { "hardclip", Auto, 1.0, 0.005, 0.0 },
+                           Case { "asym", Auto, 0.95, 0.002, 0.0 }, Case { "hysteresis", Auto, 1.0, 0.02, 0.2 } })
     {
         auto options = demo (c.device);
         options.algorithm = c.algorithm;

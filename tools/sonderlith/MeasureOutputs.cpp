@@ -97,18 +97,12 @@ std::optional<int> pairsOfLength (const std::string& name)
     return std::nullopt;
 }
 
-MeasureAlgorithm algorithmNamed (const std::string& name)
-{
-    return name == "mean" ? MeasureAlgorithm::mean : name == "odr" ? MeasureAlgorithm::odr : MeasureAlgorithm::automatic;
-}
-
 juce::File optionalFile (const std::string& path) { return path.empty() ? juce::File() : fileArgument (path); }
 } // namespace
 
 void addFitAndOutputOptions (CLI::App& c, FitAndOutputRequest& r, MeasureOptions& o, MeasureOutputs& out)
 {
-    once (c.add_option ("--algorithm", r.algorithm, "auto (default) fits recordings of any material; mean and odr are the plug-in's estimators"))
-        ->transform (oneOf ({ "auto", "mean", "odr" }));
+    once (c.add_option ("--algorithm", r.algorithm, estimatorHelp()))->transform (oneOf (estimatorCommandNames()));
     once (c.add_option ("--length", r.length, "all (default) uses every pair of the window; 16k..128k take the newest pairs, as a freeze does"))
         ->transform (oneOf ({ "all", "16k", "32k", "64k", "128k" }));
     once (c.add_option ("--smoothing", o.smoothing, "the curve's smoothing, as the plug-in's knob (default 50)"))->check (wholeIn (1, 100));
@@ -130,7 +124,7 @@ void addFitAndOutputOptions (CLI::App& c, FitAndOutputRequest& r, MeasureOptions
 
 void completeFitAndOutputs (const FitAndOutputRequest& r, MeasureOptions& o, MeasureOutputs& out)
 {
-    o.algorithm = algorithmNamed (r.algorithm);
+    o.algorithm = estimatorNamed (r.algorithm).value_or (commandDefaultAlgorithm);
     o.length = pairsOfLength (r.length);
     out.presetFile = optionalFile (r.presetFile);
     out.csvFile = optionalFile (r.csvFile);

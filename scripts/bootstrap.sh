@@ -2,6 +2,9 @@
 # Prepares a fresh Debian 12 machine to build Sonderlith: installs the system
 # packages the build needs and unpacks JUCE (Debian's source package, with
 # Debian's patches applied) into a cache folder outside the work tree.
+# Debian 12 packages JUCE 7 only; JUCE 8 is packaged from Debian 13 on. Only
+# that release's source package is taken (no binary from it is installed): it
+# builds here with Debian 12's compilers and the system libraries above.
 # Idempotent, safe against concurrent runs, and returns at once when warm.
 # Prints the JUCE folder on its last line.
 set -euo pipefail

@@ -1,15 +1,22 @@
-# Sourced by the build scripts: bootstraps the machine and sets up ccache so a
-# fresh clone in any folder reuses earlier objects.
+# Sourced by the build scripts: the helpers they share, and ccache set up so a
+# fresh clone in any folder reuses earlier objects. Sourcing changes nothing
+# on the machine; each script that builds calls sonderlith_bootstrap first.
 set -euo pipefail
 SONDERLITH_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-SONDERLITH_JUCE_DIR="$("$SONDERLITH_ROOT/scripts/bootstrap.sh" | tail -n1)"
-export SONDERLITH_JUCE_DIR
 export CCACHE_BASEDIR="$SONDERLITH_ROOT" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="time_macros"
+
+# Installs what the build needs when it is missing (scripts/bootstrap.sh,
+# at once when the machine is ready) and takes the JUCE tree it prints.
+sonderlith_bootstrap() {
+  SONDERLITH_JUCE_DIR="$("$SONDERLITH_ROOT/scripts/bootstrap.sh" | tail -n1)"
+  export SONDERLITH_JUCE_DIR
+}
 
 # configure BUILD_DIR [cmake args...]
 sonderlith_configure() {
   local dir="$1"; shift
+  [ -n "${SONDERLITH_JUCE_DIR:-}" ] || { echo "no JUCE tree: call sonderlith_bootstrap first" >&2; return 1; }
   cmake -S "$SONDERLITH_ROOT" -B "$dir" -G Ninja -DSONDERLITH_JUCE_DIR="$SONDERLITH_JUCE_DIR" "$@" >/dev/null
 }
 

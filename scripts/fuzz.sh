@@ -4,6 +4,7 @@
 # one for a bounded time, starting from the committed seed corpora.
 #   scripts/fuzz.sh [seconds per target, default 30] [target name...]
 source "$(dirname "$0")/common.sh"
+sonderlith_bootstrap
 seconds="${1:-30}"; shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(FuzzPresetBytes FuzzPresetTree FuzzStateBytes FuzzOverridesXml)

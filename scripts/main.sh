@@ -7,6 +7,7 @@
 # redraws the README's), then loads each installed bundle as a host does and
 # streams the device through it.
 source "$(dirname "$0")/common.sh"
+sonderlith_bootstrap
 build="${SONDERLITH_BUILD_DIR:-$SONDERLITH_ROOT/build}"
 sonderlith_configure "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --target Sonderlith_VST3 Sonderlith_LV2 sonderlith sonderlith-host-check

@@ -6,6 +6,7 @@
 # with memory identified as a curve between filters (MDA Overdrive). The main job
 # and the tests draw theirs under build/; only this script writes docs/.
 source "$(dirname "$0")/common.sh"
+sonderlith_bootstrap
 build="${SONDERLITH_BUILD_DIR:-$SONDERLITH_ROOT/build}"
 sonderlith_configure "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --target sonderlith sonderlith-demo-host sonderlith-plugin-host

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything from a fresh machine: bootstrap, configure, build, run the tests.
 source "$(dirname "$0")/common.sh"
+sonderlith_bootstrap
 build="${SONDERLITH_BUILD_DIR:-$SONDERLITH_ROOT/build}"
 sonderlith_configure "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build"

@@ -55,9 +55,15 @@ target_sources(Sonderlith PRIVATE
     dialogs/UpdateCheckDialog.cpp
     dialogs/UpdateCheckOverlay.cpp
     dialogs/UpdateCheckThread.cpp
+    dialogs/UpdateReply.cpp
     editor/EditorIcons.cpp
     editor/EditorStyles.cpp
     editor/PluginProcessorEditor.cpp
+    editor/PluginProcessorEditorContextMenu.cpp
+    editor/PluginProcessorEditorLayout.cpp
+    editor/PluginProcessorEditorOverlays.cpp
+    editor/PluginProcessorEditorSave.cpp
+    editor/PluginProcessorEditorWiring.cpp
     persistence/FactoryOverrides.cpp
     persistence/PlatformFolders.cpp
     persistence/PresetManager.cpp

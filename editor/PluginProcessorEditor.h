@@ -2,10 +2,12 @@
 
 #include "ui_core/VerdictLine.h"
 
+#include "ReleaseNumber.h"
 #include "dialogs/ArtistNameDialogOverlay.h"
 #include "dialogs/UpdateCheckOverlay.h"
 #include "dialogs/UpdateCheckThread.h"
 #include "persistence/UserSettings.h"
+#include "plugin/PluginParameters.h"
 #include "ui_core/ComboBoxPopupLookAndFeel.h"
 #include "ui_core/OpenMenuTracker.h"
 #include "ui_core/GlowSpillOverlay.h"
@@ -27,6 +29,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -97,9 +100,8 @@ public:
     std::function<void (const juce::File& folder, const juce::String& pattern, std::function<void (const juce::File&)> chosen)> onChooseSaveFile;
     std::function<void (const juce::URL&)> onOpenUrl;
 
-    // The maker's web server; the manual and the update check live under it.
-    static const char* const makerWebsite;
-    // Where the update check asks; tests point it at a local server.
+    // Where the update check asks (the maker's web server, where the manual
+    // lives too); tests point it at a local server.
     juce::String updateServer { makerWebsite };
 
     bool isFrozen() const noexcept { return frozen; }
@@ -110,7 +112,7 @@ public:
     juce::PopupMenu buildVisualizerContextMenu() const;
 
 private:
-    void createTopPanel();
+    void createBottomBar();
     void wireCallbacks();
     void wireDisplay (ui_core::ValueDisplay& display, ui_panels::ControlsPanel& panel);
     void layoutRightHandControls (int barTop);
@@ -118,6 +120,9 @@ private:
     void resmoothIfSettled();
 
     PluginAudioProcessor& processor;
+    // The parameters whose changes the window follows itself.
+    static constexpr std::array<const char*, 3> listenedParameters { ParameterIds::captureAlgorithm, ParameterIds::captureLength,
+                                                                     ParameterIds::visualizationMode };
 
 public:
     ui_core::ComboBoxPopupLookAndFeel popupLookAndFeel;

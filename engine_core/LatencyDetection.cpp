@@ -31,8 +31,8 @@ LatencySuggestion detectLatency (const std::vector<double>& x, const std::vector
         s.message = "The delay is uncertain (confidence " + juce::String (d.confidence, 2) + "): play noise or music, then try again";
     else if (d.inverted)
         s.message = "Y is X inverted (the device flips polarity), " + samples (std::abs (d.samples)) + " apart: the curve would fall; nothing was changed";
-    else if (std::abs (d.samples) > largestLatencyParameter)
-        s.message = "The delay is " + juce::String (std::abs (d.samples), 0) + " samples, beyond the latency controls' " + juce::String (largestLatencyParameter, 0)
+    else if (std::abs (d.samples) > largestLatency)
+        s.message = "The delay is " + juce::String (std::abs (d.samples), 0) + " samples, beyond the latency controls' " + juce::String (largestLatency, 0)
                     + ": compensate it in the host";
     else
     {

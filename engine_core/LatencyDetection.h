@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/CaptureLimits.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -13,8 +15,6 @@ struct LatencySuggestion
     double latencyY = 0.0;        // Y leads: Y is delayed by this
     juce::String message;         // what was found and, when nothing is applied, what to do
 };
-
-inline constexpr double largestLatencyParameter = 512.0; // the latency parameters' range, 0..512
 
 // Searches a few times the parameters' range either way, so a delay beyond
 // it is named rather than missed.

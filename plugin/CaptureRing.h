@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/CaptureLimits.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -12,7 +14,7 @@
 class CaptureRing
 {
 public:
-    static constexpr int capacity = 131072;
+    static constexpr int capacity = longestCapture;
 
     CaptureRing();
 

@@ -1,7 +1,5 @@
 #include "plugin/PluginAudioProcessor.h"
 
-#include "dsp/CaptureAlignment.h"
-#include "dsp/TransferFunctionEstimator.h"
 #include "editor/PluginProcessorEditor.h"
 #include "persistence/PlatformFolders.h"
 #include "persistence/TransferFunctionPreset.h"
@@ -77,14 +75,12 @@ void PluginAudioProcessor::refitTransferFunction()
         return;
     }
 
-    auto aligned = alignCapture (captureX, captureY,
-                                 currentCaptureLength(),
-                                 readFloat (parameters, ParameterIds::latencyX), readFloat (parameters, ParameterIds::latencyY));
-    if (aligned.x.empty())
-        return;
-
-    const auto smoothing = readSmoothing (parameters);
-    const auto algorithm = captureAlgorithmOf (readChoiceIndex (parameters, ParameterIds::captureAlgorithm));
+    FreezeRequest request;
+    request.length = currentCaptureLength();
+    request.latencyX = readFloat (parameters, ParameterIds::latencyX);
+    request.latencyY = readFloat (parameters, ParameterIds::latencyY);
+    request.smoothing = readSmoothing (parameters);
+    request.algorithm = captureAlgorithmOf (readChoiceIndex (parameters, ParameterIds::captureAlgorithm));
     if (refitThread.joinable())
         refitThread.join();
 
@@ -93,11 +89,12 @@ void PluginAudioProcessor::refitTransferFunction()
 
     try
     {
-        refitThread = std::thread ([this, alive = aliveFlag, capture = std::move (aligned), smoothing, algorithm]() mutable
+        // The worker aligns its own copy of the frozen capture: the message
+        // thread only copies it.
+        refitThread = std::thread ([this, alive = aliveFlag, x = captureX, y = captureY, request]
                                    {
-                                       auto result = estimateTransferFunction (capture.x, capture.y, smoothing, algorithm);
-                                       auto verdict = judgeCapture (capture.x, capture.y, result, algorithm != CaptureAlgorithm::Auto);
-                                       juce::MessageManager::callAsync ([this, alive, r = std::move (result), v = std::move (verdict)]() mutable
+                                       auto frozen = fitFreeze (x, y, request);
+                                       juce::MessageManager::callAsync ([this, alive, r = std::move (frozen.fit), v = std::move (frozen.verdict)]() mutable
                                                                         {
                                                                             if (alive->load())
                                                                                 completeRefit (std::move (r), std::move (v));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine_core/CaptureJudgement.h"
+#include "engine_core/FreezeFit.h"
 #include "engine_core/LatencyDetection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -17,6 +17,14 @@ std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const ch
     return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, choices, defaultIndex);
 }
 
+juce::StringArray captureLengthNames()
+{
+    juce::StringArray names;
+    for (const auto& length : captureLengths)
+        names.add (length.name);
+    return names;
+}
+
 juce::StringArray estimatorLabels()
 {
     juce::StringArray labels;
@@ -44,11 +52,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (makeFloat (scaleX, "Scale X", -36.0f, 36.0f),
                 makeFloat (scaleY, "Scale Y", -36.0f, 36.0f),
-                makeFloat (latencyX, "Latency X", 0.0f, 512.0f),
-                makeFloat (latencyY, "Latency Y", 0.0f, 512.0f),
+                makeFloat (latencyX, "Latency X", 0.0f, (float) largestLatency),
+                makeFloat (latencyY, "Latency Y", 0.0f, (float) largestLatency),
                 std::make_unique<juce::AudioParameterInt> (juce::ParameterID { smoothing, 0 }, "Smoothing", 1, 100, 50),
                 makeChoice (captureAlgorithm, "Capture Algorithm", estimatorLabels(), estimatorIndexOf (pluginDefaultAlgorithm)),
-                makeChoice (captureLength, "Capture Length", { "16k", "32k", "64k", "128k" }, 2),
+                makeChoice (captureLength, "Capture Length", captureLengthNames(), 2),
                 makeChoice (visualizationMode, "Visualization Mode", { "tfunc", "time" }, 0),
                 makeChoice (timeWindow, "Time Window", { "500", "1k", "2k", "4k", "8k" }, 2));
     return layout;
@@ -91,8 +99,7 @@ float readFloat (const juce::AudioProcessorValueTreeState& state, const juce::St
 
 int captureLengthSamples (int captureLengthIndex) noexcept
 {
-    static constexpr std::array<int, 4> lengths { 16384, 32768, 65536, 131072 };
-    return lengths[(size_t) juce::jlimit (0, 3, captureLengthIndex)];
+    return captureLengths[(size_t) juce::jlimit (0, (int) captureLengths.size() - 1, captureLengthIndex)].pairs;
 }
 
 int timeWindowSamples (int timeWindowIndex) noexcept

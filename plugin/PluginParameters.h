@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/CaptureLimits.h"
 #include "dsp/EstimatorCatalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

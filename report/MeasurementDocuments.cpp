@@ -1,6 +1,7 @@
 #include "report/MeasurementDocuments.h"
 
 #include "ReleaseNumber.h"
+#include "dsp/CaptureLimits.h"
 #include "engine_core/NumberText.h"
 
 #include <cmath>
@@ -58,9 +59,8 @@ juce::String choiceName (DelayEstimate::Choice c)
 // beyond that only the host can help.
 juce::String pluginEquivalent (double delay)
 {
-    constexpr double pluginLatencyLimit = 512.0;
-    if (std::abs (delay) > pluginLatencyLimit)
-        return "beyond the plug-in's latencies (0..512): compensate it in the host";
+    if (std::abs (delay) > largestLatency)
+        return "beyond the plug-in's latencies (0.." + juce::String (largestLatency, 0) + "): compensate it in the host";
     // A delay that shows as 0.00 is no lead: it is named X, as a zero delay is.
     const auto yLags = delay > -0.005;
     return "the plug-in's latency " + juce::String (yLags ? "X " : "Y ") + fixed (std::abs (delay), 2);

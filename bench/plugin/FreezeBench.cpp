@@ -1,6 +1,5 @@
-#include "dsp/CaptureAlignment.h"
 #include "dsp/TransferFunctionEstimator.h"
-#include "engine_core/CaptureJudgement.h"
+#include "engine_core/FreezeFit.h"
 #include "tests/support/TestSignals.h"
 
 #include <benchmark/benchmark.h>
@@ -38,12 +37,11 @@ void freeze128k (benchmark::State& state)
 {
     const auto algorithm = state.range (0) == 0 ? CaptureAlgorithm::Mean : CaptureAlgorithm::Auto;
     const auto capture = captureOf (materialOf (state));
+    FreezeRequest request;
+    request.length = pairs;
+    request.algorithm = algorithm;
     for (auto _ : state)
-    {
-        const auto aligned = alignCapture (capture.x, capture.y, pairs, 0.0, 0.0);
-        const auto fit = estimateTransferFunction (aligned.x, aligned.y, 50, algorithm);
-        benchmark::DoNotOptimize (judgeCapture (aligned.x, aligned.y, fit, algorithm != CaptureAlgorithm::Auto));
-    }
+        benchmark::DoNotOptimize (fitFreeze (capture.x, capture.y, request));
 }
 
 // The verdict's own share of that job.

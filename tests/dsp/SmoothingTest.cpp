@@ -46,7 +46,7 @@ TEST (Smoothing, windowMapping)
 TEST (Smoothing, mirroredEdgesUseInnerSamplesWithoutRepeatingTheEnd)
 {
     const std::vector<double> v { 1.0, 4.0, 2.0, 8.0, 3.0, 7.0, 5.0 };
-    const auto c = savitzkyGolayCoefficients (5, 3);
+    const double c[] = { -3.0 / 35, 12.0 / 35, 17.0 / 35, 12.0 / 35, -3.0 / 35 }; // the cubic's five-point weights
     const auto out = savitzkyGolaySmooth (v, 5);
     // positions -2, -1 read v[2], v[1]; positions 7, 8 read v[5], v[4]
     EXPECT_NEAR (out[0], c[0] * v[2] + c[1] * v[1] + c[2] * v[0] + c[3] * v[1] + c[4] * v[2], 1e-12);
@@ -89,14 +89,15 @@ TEST (Smoothing, smoothTransferFunctionNormalisesToPeakOne)
         EXPECT_DOUBLE_EQ (peak, 1.0) << "s = " << s;
     }
 
-    // s = 1: no window, but shifted and normalised.
-    auto expected = halfStepShift (half);
-    double peak = 0;
-    for (auto v : expected)
-        peak = std::max (peak, std::abs (v));
-    const auto unsmoothed = smoothTransferFunction (half, 1);
-    for (size_t k = 0; k < half.size(); ++k)
-        EXPECT_DOUBLE_EQ (unsmoothed[k], expected[k] / peak);
+    // s = 1: no window, but shifted half a step and normalised. A line from
+    // -0.4 to 0.2 keeps its ends, so its peak stays 0.4 at the first point.
+    std::vector<double> line (100);
+    for (size_t k = 0; k < line.size(); ++k)
+        line[k] = -0.4 + 0.006 * (double) k;
+    const auto unsmoothed = smoothTransferFunction (line, 1);
+    EXPECT_DOUBLE_EQ (unsmoothed[0], -1.0);
+    for (size_t k = 2; k + 2 < line.size(); ++k)
+        ASSERT_NEAR (unsmoothed[k], (-0.4 + 0.006 * ((double) k - 0.5)) / 0.4, 1e-12) << k;
 
     EXPECT_TRUE (smoothTransferFunction ({}, 50).empty());
     EXPECT_EQ (smoothTransferFunction (std::vector<double> (10, 0.0), 50), std::vector<double> (10, 0.0));

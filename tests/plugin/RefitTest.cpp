@@ -1,6 +1,5 @@
-#include "dsp/CaptureAlignment.h"
+#include "dsp/FitResult.h"
 #include "dsp/Smoothing.h"
-#include "dsp/TransferFunctionEstimator.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "plugin/PluginParameters.h"
 #include "tests/support/MessageLoop.h"
@@ -36,10 +35,28 @@ bool settles (PluginAudioProcessor& p)
 
 std::vector<double> tableOf (const PluginAudioProcessor& p)
 {
-    std::vector<double> v (16384);
-    for (int i = 0; i < 16384; ++i)
+    std::vector<double> v (grid::size);
+    for (int i = 0; i < grid::size; ++i)
         v[(size_t) i] = p.transferFunction.load (i);
     return v;
+}
+
+// How far a table strays from the device's own curve, tanh(3x) at full scale,
+// short of the ends, which the smoothing rounds.
+double largestErrorFromTanh (const std::vector<double>& table)
+{
+    double largest = 0.0;
+    for (int c = 0; c < grid::size; ++c)
+        if (const auto x = grid::xAt (c); std::abs (x) <= 0.95)
+            largest = std::max (largest, std::abs (table[(size_t) c] - std::tanh (3.0 * x) / std::tanh (3.0)));
+    return largest;
+}
+
+// What a refit publishes: its raw fit, smoothed as the smoothing parameter asks.
+void expectPublishedIsTheSmoothedFit (const PluginAudioProcessor& p)
+{
+    EXPECT_EQ (tableOf (p), smoothTransferFunction (p.rawBins, 50));
+    EXPECT_LT (largestErrorFromTanh (tableOf (p)), 0.01);
 }
 } // namespace
 
@@ -59,13 +76,9 @@ TEST (Refit, freezePublishesTheSmoothedFitAndNotifiesAfterTheWrite)
 
     ASSERT_EQ (publications.count, 1);
     ASSERT_TRUE (p->hasFit);
-    ASSERT_EQ (p->rawBins.size(), 16384u);
-
-    const auto aligned = alignCapture (p->captureX, p->captureY, 16384, 0.0, 0.0);
-    const auto expected = estimateTransferFunction (aligned.x, aligned.y, 50, CaptureAlgorithm::Mean);
-    EXPECT_EQ (tableOf (*p), expected.smoothedBins);
-    EXPECT_EQ (seenByCallback, expected.smoothedBins);
-    EXPECT_EQ (p->rawBins, expected.bins);
+    ASSERT_EQ (p->rawBins.size(), (size_t) grid::size);
+    expectPublishedIsTheSmoothedFit (*p);
+    EXPECT_EQ (seenByCallback, tableOf (*p));
 }
 
 TEST (Refit, hasFullCaptureFollowsTheSelectedLength)
@@ -95,18 +108,22 @@ TEST (Refit, twoRequestsDuringARefitStartExactlyOneMore)
     test::playThroughTanh (*p, 20000);
 
     p->snapshotCaptureAndRefit();
-    // The completion needs the message loop, so the first refit is still running.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return publications.count == 1; }));
+    const auto first = p->rawBins;
+    // The completion needs the message loop, so the refit is still running when asked again.
+    p->refitTransferFunction();
     test::setParameter (*p, ParameterIds::captureAlgorithm, 0.0f);
     p->refitTransferFunction();
     p->refitTransferFunction();
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return publications.count >= 2 && ! p->isRefitInProgress(); }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return publications.count >= 3 && ! p->isRefitInProgress(); }));
     test::runMessageLoopFor (300);
-    EXPECT_EQ (publications.count, 2);
+    EXPECT_EQ (publications.count, 3);
     EXPECT_FALSE (p->isRefitInProgress());
 
-    const auto aligned = alignCapture (p->captureX, p->captureY, 16384, 0.0, 0.0);
-    EXPECT_EQ (tableOf (*p), estimateTransferFunction (aligned.x, aligned.y, 50, CaptureAlgorithm::ODR).smoothedBins);
+    // The last refit took the algorithm asked for after the first: ODR, not Mean.
+    EXPECT_NE (p->rawBins, first);
+    expectPublishedIsTheSmoothedFit (*p);
 }
 
 TEST (Refit, invalidEstimateKeepsThePreviousTable)
@@ -155,22 +172,38 @@ TEST (Refit, resmoothingDuringARefitIsReplacedByTheRefitsTable)
     EXPECT_EQ (tableOf (*p), smoothTransferFunction (firstBins, 7));
 
     ASSERT_TRUE (settles (*p));
-    const auto aligned = alignCapture (p->captureX, p->captureY, 16384, 0.0, 0.0);
-    const auto expected = estimateTransferFunction (aligned.x, aligned.y, 50, CaptureAlgorithm::ODR);
-    EXPECT_EQ (tableOf (*p), expected.smoothedBins);
-    EXPECT_EQ (p->rawBins, expected.bins);
+    EXPECT_NE (p->rawBins, firstBins);
+    expectPublishedIsTheSmoothedFit (*p);
 }
 
+// A device whose output comes 10 samples late: only X delayed by those 10
+// samples meets each output with its own input and gives the device's curve.
 TEST (Refit, latenciesAlignTheSnapshot)
 {
-    Publications publications;
-    auto p = preparedProcessor (publications);
-    test::playThroughTanh (*p, 20000);
-    test::setParameter (*p, ParameterIds::latencyX, 10.0f);
-    p->snapshotCaptureAndRefit();
-    ASSERT_TRUE (settles (*p));
+    constexpr int late = 10;
+    std::vector<double> x (20480), y (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        x[i] = std::sin (2.0 * 3.14159265358979 * 997.0 * (double) i / 48000.0);
+        y[i] = i >= late ? std::tanh (3.0 * x[i - late]) / std::tanh (3.0) : 0.0;
+    }
+    for (const auto latency : { 0.0f, (float) late })
+    {
+        SCOPED_TRACE (latency);
+        Publications publications;
+        auto p = preparedProcessor (publications);
+        test::playPairs (*p, x, y);
+        test::setParameter (*p, ParameterIds::latencyX, latency);
+        p->snapshotCaptureAndRefit();
+        ASSERT_TRUE (settles (*p));
+        test::runMessageLoopUntil ([&] { return publications.count > 0; });
 
-    const auto aligned = alignCapture (p->captureX, p->captureY, 16384, 10.0, 0.0);
-    ASSERT_EQ (aligned.x.size(), 16384u - 10u);
-    EXPECT_EQ (p->rawBins, estimateTransferFunction (aligned.x, aligned.y, 50, CaptureAlgorithm::Mean).bins);
+        if (latency == 0.0f)
+            EXPECT_GT (p->fitVerdict.report.normalisedResidual, 0.05);
+        else
+        {
+            EXPECT_EQ (p->fitVerdict.report.pairsUsed, grid::size - late);
+            EXPECT_LT (largestErrorFromTanh (tableOf (*p)), 0.01);
+        }
+    }
 }

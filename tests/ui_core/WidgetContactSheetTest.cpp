@@ -50,13 +50,13 @@ void enterState (juce::Component& widget, State state)
     }
 }
 
-// Draws the widget into its cell; returns how many of its pixels it inked.
-int drawCell (juce::Graphics& g, juce::Component& widget, int column, int row)
+// Draws the widget into its cell; returns what it drew.
+juce::Image drawCell (juce::Graphics& g, juce::Component& widget, int column, int row)
 {
     const auto image = test::render (widget);
     const auto x = column * cellWidth + (cellWidth - image.getWidth()) / 2, y = row * cellHeight + (cellHeight - image.getHeight()) / 2;
     g.drawImageAt (image, x, y);
-    return test::inkedPixels (image);
+    return image;
 }
 } // namespace
 
@@ -146,17 +146,39 @@ TEST (WidgetContactSheet, everyWidgetInItsStates)
         },
     };
 
+    struct Shows
+    {
+        bool hover, editing, pressedBeyondHover;
+    };
+    // In the rows' order: knob, number box, combo, text button, icon button, label, text editor, scale and smoothing displays.
+    const Shows shown[] = { { true, true, false }, { true, true, false }, { true, false, false }, { true, false, true }, { true, false, true },
+                            { false, false, false }, { false, false, false }, { true, false, false }, { true, false, false } };
+    ASSERT_EQ (std::size (shown), makers.size());
+
     juce::Image sheet (juce::Image::ARGB, cellWidth * (int) states.size(), cellHeight * ((int) makers.size() + 1), true, juce::SoftwareImageType());
     juce::Graphics g (sheet);
     g.fillAll (ui_core::palette()[4]);
     for (size_t row = 0; row < makers.size(); ++row)
+    {
+        std::vector<juce::Image> drawn;
         for (size_t column = 0; column < states.size(); ++column)
         {
             auto widget = makers[row]();
             enterState (*widget, states[column]);
+            drawn.push_back (drawCell (g, *widget, (int) column, (int) row));
             // A widget that draws nothing (a broken paint) leaves a hole in the sheet.
-            EXPECT_GT (drawCell (g, *widget, (int) column, (int) row), 20) << "row " << row << ", column " << column;
+            EXPECT_GT (test::inkedPixels (drawn.back()), 20) << "row " << row << ", column " << column;
         }
+        // Each state a widget has must show: greyed when disabled, lit under
+        // the pointer where it reacts to it, its text field while edited.
+        const auto& shows = shown[row];
+        const auto differs = [&] (State a, State b) { return test::countDifferingPixels (drawn[(size_t) a], drawn[(size_t) b]) > 20; };
+        EXPECT_TRUE (differs (State::idle, State::disabled)) << "row " << row;
+        EXPECT_EQ (differs (State::idle, State::hover), shows.hover) << "row " << row;
+        EXPECT_EQ (differs (State::idle, State::editing), shows.editing) << "row " << row;
+        if (shows.pressedBeyondHover)
+            EXPECT_TRUE (differs (State::hover, State::pressed)) << "row " << row;
+    }
 
     ui_core::TooltipDisplayPanel tooltip;
     tooltip.setSize (cellWidth * (int) states.size(), 24);

@@ -1,5 +1,6 @@
 #include "tools/sonderlith/Subcommands.h"
 
+#include "dsp/CaptureLimits.h"
 #include "dsp/ModelDemoDevice.h"
 
 #include "report/MeasurementDocuments.h"
@@ -89,12 +90,12 @@ void addOptions (CLI::App& c, MeasureRequest& r)
         ->check (numberIn (-1.0e7, 1.0e7))
         ->type_name ("S");
     once (c.add_option_function<double> ("--latency-x", [&r] (double d) { r.options.latencyX = d; r.latencyGiven[1] = true; },
-                                         "the plug-in's parameter: delays X by S (0..512), the same as --delay S"))
-        ->check (numberIn (0.0, 512.0))
+                                         "the plug-in's parameter: delays X by S (0.." + std::to_string ((int) largestLatency) + "), the same as --delay S"))
+        ->check (numberIn (0.0, largestLatency))
         ->type_name ("S");
     once (c.add_option_function<double> ("--latency-y", [&r] (double d) { r.options.latencyY = d; r.latencyGiven[2] = true; },
-                                         "the plug-in's parameter: delays Y by S (0..512), the same as --delay -S"))
-        ->check (numberIn (0.0, 512.0))
+                                         "the plug-in's parameter: delays Y by S (0.." + std::to_string ((int) largestLatency) + "), the same as --delay -S"))
+        ->check (numberIn (0.0, largestLatency))
         ->type_name ("S");
     once (c.add_flag ("--auto-latency", o.autoLatency, "finds that delay itself, within a second either way"));
 

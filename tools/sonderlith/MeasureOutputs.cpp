@@ -1,5 +1,6 @@
 #include "tools/sonderlith/MeasureOutputs.h"
 
+#include "dsp/CaptureLimits.h"
 #include "persistence/SafeFileWrite.h"
 #include "persistence/TransferFunctionPreset.h"
 #include "report/MeasurementDocuments.h"
@@ -91,10 +92,18 @@ namespace
 // The plug-in's capture lengths, or every pair ("all").
 std::optional<int> pairsOfLength (const std::string& name)
 {
-    for (const auto& [text, pairs] : { std::pair { "16k", 16384 }, std::pair { "32k", 32768 }, std::pair { "64k", 65536 }, std::pair { "128k", 131072 } })
-        if (name == text)
-            return pairs;
+    for (const auto& length : captureLengths)
+        if (name == length.name)
+            return length.pairs;
     return std::nullopt;
+}
+
+std::vector<std::string> lengthNames()
+{
+    std::vector<std::string> names { "all" };
+    for (const auto& length : captureLengths)
+        names.emplace_back (length.name);
+    return names;
 }
 
 juce::File optionalFile (const std::string& path) { return path.empty() ? juce::File() : fileArgument (path); }
@@ -104,7 +113,7 @@ void addFitAndOutputOptions (CLI::App& c, FitAndOutputRequest& r, MeasureOptions
 {
     once (c.add_option ("--algorithm", r.algorithm, estimatorHelp()))->transform (oneOf (estimatorCommandNames()));
     once (c.add_option ("--length", r.length, "all (default) uses every pair of the window; 16k..128k take the newest pairs, as a freeze does"))
-        ->transform (oneOf ({ "all", "16k", "32k", "64k", "128k" }));
+        ->transform (oneOf (lengthNames()));
     once (c.add_option ("--smoothing", o.smoothing, "the curve's smoothing, as the plug-in's knob (default 50)"))->check (wholeIn (1, 100));
     once (c.add_option ("-o,--output", r.presetFile, "the preset for the companion waveshaper"))->type_name ("FILE.tfunc");
     once (c.add_option ("--csv", r.csvFile, "the curve as a table"))->type_name ("FILE.csv");

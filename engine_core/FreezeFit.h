@@ -1,0 +1,26 @@
+#pragma once
+
+#include "dsp/CaptureAlignment.h"
+#include "dsp/EstimatorCatalogue.h"
+#include "engine_core/CaptureJudgement.h"
+
+#include <vector>
+
+struct FreezeRequest
+{
+    int length = 0;                      // the newest pairs taken
+    double latencyX = 0.0, latencyY = 0.0; // delays of X and of Y, in samples
+    int smoothing = 50;
+    CaptureAlgorithm algorithm = pluginDefaultAlgorithm;
+};
+
+struct FrozenFit
+{
+    AlignedCapture pairs; // empty when the latencies leave none
+    FitResult fit;
+    CaptureVerdict verdict;
+};
+
+// A freeze's whole job, off the message thread: the newest pairs of a capture
+// aligned, fitted, smoothed and judged.
+FrozenFit fitFreeze (const std::vector<double>& x, const std::vector<double>& y, const FreezeRequest&);

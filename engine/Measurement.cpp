@@ -455,66 +455,61 @@ PublishedCurve publishedCurve (const MeasureOutcome& outcome)
     return { outcome.fit.smoothedBins, outcome.levels.xPeak, outcome.levels.outputScale };
 }
 
-MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress)
+namespace
 {
-    auto stage = [&progress] (const char* name)
-    {
-        if (progress)
-            progress (name);
-    };
-    MeasureOutcome outcome;
-    outcome.date = juce::Time::getCurrentTime();
-    stage ("reading the capture");
-    const auto source = openCapture (o, outcome.error, outcome.notices);
+// The capture opened and its window chosen; what the report says of both.
+std::unique_ptr<CaptureSource> openWindow (const MeasureOptions& o, MeasureOutcome& outcome, Window& window)
+{
+    auto source = openCapture (o, outcome.error, outcome.notices);
     if (source == nullptr)
-        return outcome;
+        return nullptr;
     outcome.sampleRate = source->sampleRate();
     outcome.sources = source->sources();
-    Window window;
     if (! chooseWindow (o, *source, window, outcome.error, outcome.notices))
-        return outcome;
+        return nullptr;
     // A freeze's length takes the newest pairs of the window: that is what is measured.
     const auto used = o.length ? std::min<juce::int64> (*o.length, window.end - window.start) : window.end - window.start;
     outcome.windowStart = (double) (window.end - used) / outcome.sampleRate;
     outcome.windowDuration = (double) used / outcome.sampleRate;
+    return source;
+}
 
-    // The command's own stimulus is analysed part by part when every pair is used.
-    const auto stimulus = o.length ? std::nullopt : locateStimulus (*source, window.start, window.end);
-    auto delay = o.delay.value_or (0.0) + o.latencyX - o.latencyY;
-    if (o.autoLatency)
+// The delay taken out, Y behind X in samples: the one asked for, or the one found.
+std::optional<double> delayToTakeOut (const MeasureOptions& o, const CaptureSource& source, Window window,
+                                      const std::optional<StimulusPlacement>& stimulus, MeasureOutcome& outcome, const MeasureProgress& stage)
+{
+    if (! o.autoLatency)
+        return o.delay.value_or (0.0) + o.latencyX - o.latencyY;
+    stage ("estimating the latency");
+    outcome.estimatedDelay = estimateCaptureDelay (source, window, stimulus, earliestDelay (o));
+    if (! outcome.estimatedDelay->found)
     {
-        stage ("estimating the latency");
-        outcome.estimatedDelay = estimateCaptureDelay (*source, window, stimulus, earliestDelay (o));
-        if (! outcome.estimatedDelay->found)
-        {
-            outcome.error = whyNoDelay (*source, window, *outcome.estimatedDelay, o.rendered && ! o.rendered->capture);
-            return outcome;
-        }
-        delay = outcome.estimatedDelay->samples;
+        outcome.error = whyNoDelay (source, window, *outcome.estimatedDelay, o.rendered && ! o.rendered->capture);
+        return std::nullopt;
     }
-    outcome.delayTakenOut = delay;
+    return outcome.estimatedDelay->samples;
+}
 
-    Pairs pairs;
-    if (! preparePairs (o, *source, window, delay, pairs, outcome.error))
-        return outcome;
-    stage ("finding the levels");
-    const auto peaks = findPeaks (pairs.stream, pairs.recordedXPeak);
+// Whether the aligned pairs can be fitted at all, and what the report should
+// say of the pairs left out and of levels beyond full scale.
+bool levelsAllowAFit (const Peaks& peaks, double delay, MeasureOutcome& outcome)
+{
     if (peaks.pairs == 0)
     {
         outcome.error = "No pairs: with Y " + fixed (delay, 3) + " samples behind X (" + seconds (delay / outcome.sampleRate)
                         + "), X and Y do not overlap in the window of " + seconds (outcome.windowDuration);
-        return outcome;
+        return false;
     }
     if (peaks.finitePairs == 0)
     {
         outcome.error = "No usable pairs: every pair holds a sample that is not a number (NaN or infinite)";
-        return outcome;
+        return false;
     }
     if (peaks.finitePairs < minimumPairs)
     {
         outcome.error = "Too few pairs: " + juce::String ((juce::int64) peaks.finitePairs) + " after alignment, at least "
                         + juce::String ((juce::int64) minimumPairs) + " needed";
-        return outcome;
+        return false;
     }
     if (const auto beyond = peaks.beyondRecordedX; (double) beyond > 1.0e-3 * (double) peaks.pairs)
         outcome.notices.add (juce::String ((juce::int64) beyond) + " of " + juce::String ((juce::int64) peaks.pairs)
@@ -530,22 +525,21 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
     if (! std::isfinite (1.0 / peaks.x))
     {
         outcome.error = "No signal at the device input (X is silent)";
-        return outcome;
+        return false;
     }
     if (! std::isfinite (1.0 / peaks.y))
     {
         outcome.error = "No signal at the device output (Y is silent)";
-        return outcome;
+        return false;
     }
+    return true;
+}
 
-    stage ("fitting the curve");
-    outcome.fit = estimatorEntry (o.algorithm).recordingPath ? fitStreamed (o, pairs.stream, peaks) : fitInMemory (o, pairs, peaks.x);
-    if (! outcome.fit.valid)
-    {
-        outcome.error = "The capture could not be fitted (too few usable pairs)";
-        return outcome;
-    }
-    stage ("checking the fit");
+// The pairs described against the fitted curve: the report's figures, the
+// picture's samples, the model check, the levels and the stimulus's parts.
+void describeFit (const Pairs& pairs, const Peaks& peaks, double delay, const std::optional<StimulusPlacement>& stimulus, MeasureOutcome& outcome,
+                  const MeasureProgress& stage)
+{
     const TableScales scales { peaks.x, peaks.y, tableFactorOf (outcome.fit) };
     PairSamples samples;
     outcome.report = describePairs (pairs.stream, peaks.finitePairs, scales, outcome.fit, samples);
@@ -560,6 +554,11 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
         stage ("comparing the stimulus's parts");
         outcome.stimulus = stimulusSpread (*stimulus, pairs.stream, *pairs.firstXSample, outcome.sampleRate, peaks.x, peaks.y, outcome.fit);
     }
+}
+
+Judgement judgeFit (const MeasureOptions& o, const CaptureSource& source, Window window, const std::optional<StimulusPlacement>& stimulus,
+                    const Peaks& peaks, const MeasureOutcome& outcome, const MeasureProgress& stage)
+{
     VerdictContext context;
     context.estimatedDelay = outcome.estimatedDelay;
     context.stimulusSpread = outcome.stimulus ? std::optional<double> (outcome.stimulus->spread) : std::nullopt;
@@ -572,27 +571,78 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
     if (! o.autoLatency && outcome.report.normalisedResidual > verdictLimits::doubtfulResidual)
     {
         stage ("looking for a misalignment");
-        context.misalignmentProbe = estimateCaptureDelay (*source, window, stimulus, earliestDelay (o));
+        context.misalignmentProbe = estimateCaptureDelay (source, window, stimulus, earliestDelay (o));
     }
-    outcome.judgement = judgeMeasurement (outcome.report, context);
+    return judgeMeasurement (outcome.report, context);
+}
+
+// The model asked for, identified from the whole window. A static device
+// keeps the curve a static measurement gives, and its verdict unless the
+// model (which then found nothing better) fares as badly or worse: then why
+// no structure fits is said too.
+bool identifyModelAskedFor (const MeasureOptions& o, const CaptureSource& source, Window window, MeasureOutcome& outcome)
+{
+    outcome.model = identifyModel (source, window.start, window.end, o.autoLatency ? std::nullopt : o.delay, o.model, outcome.error);
+    if (! outcome.model)
+        return false;
+    const auto judged = judgeModel (*outcome.model);
+    if (outcome.model->model().structure != ModelStructure::staticCurve)
+        outcome.judgement = judged;
+    else if (judged.verdict != Verdict::good && judged.verdict >= outcome.judgement.verdict)
+    {
+        outcome.judgement.verdict = judged.verdict;
+        outcome.judgement.reasons.addArray (judged.reasons);
+        outcome.judgement.briefs.addArray (judged.briefs);
+    }
+    return true;
+}
+} // namespace
+
+MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress)
+{
+    const MeasureProgress stage = [&progress] (const juce::String& name)
+    {
+        if (progress)
+            progress (name);
+    };
+    MeasureOutcome outcome;
+    outcome.date = juce::Time::getCurrentTime();
+    stage ("reading the capture");
+    Window window;
+    const auto source = openWindow (o, outcome, window);
+    if (source == nullptr)
+        return outcome;
+
+    // The command's own stimulus is analysed part by part when every pair is used.
+    const auto stimulus = o.length ? std::nullopt : locateStimulus (*source, window.start, window.end);
+    const auto delay = delayToTakeOut (o, *source, window, stimulus, outcome, stage);
+    if (! delay)
+        return outcome;
+    outcome.delayTakenOut = *delay;
+
+    Pairs pairs;
+    if (! preparePairs (o, *source, window, *delay, pairs, outcome.error))
+        return outcome;
+    stage ("finding the levels");
+    const auto peaks = findPeaks (pairs.stream, pairs.recordedXPeak);
+    if (! levelsAllowAFit (peaks, *delay, outcome))
+        return outcome;
+
+    stage ("fitting the curve");
+    outcome.fit = estimatorEntry (o.algorithm).recordingPath ? fitStreamed (o, pairs.stream, peaks) : fitInMemory (o, pairs, peaks.x);
+    if (! outcome.fit.valid)
+    {
+        outcome.error = "The capture could not be fitted (too few usable pairs)";
+        return outcome;
+    }
+    stage ("checking the fit");
+    describeFit (pairs, peaks, *delay, stimulus, outcome, stage);
+    outcome.judgement = judgeFit (o, *source, window, stimulus, peaks, outcome, stage);
     if (o.model != ModelChoice::staticCurve)
     {
         stage ("identifying the model");
-        outcome.model = identifyModel (*source, window.start, window.end, o.autoLatency ? std::nullopt : o.delay, o.model, outcome.error);
-        if (! outcome.model)
+        if (! identifyModelAskedFor (o, *source, window, outcome))
             return outcome;
-        // A static device keeps the curve a static measurement gives, and its
-        // verdict unless the model (which then found nothing better) fares as
-        // badly or worse: then why no structure fits is said too.
-        const auto judged = judgeModel (*outcome.model);
-        if (outcome.model->model().structure != ModelStructure::staticCurve)
-            outcome.judgement = judged;
-        else if (judged.verdict != Verdict::good && judged.verdict >= outcome.judgement.verdict)
-        {
-            outcome.judgement.verdict = judged.verdict;
-            outcome.judgement.reasons.addArray (judged.reasons);
-            outcome.judgement.briefs.addArray (judged.briefs);
-        }
     }
     outcome.ok = true;
     return outcome;

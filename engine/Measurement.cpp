@@ -276,7 +276,7 @@ struct Pairs
     PairStream stream;
 };
 
-bool preparePairs (const MeasureOptions& o, const CaptureSource& source, Window w, double delay, Pairs& pairs, juce::String& error)
+bool preparePairs (const MeasureOptions& o, const CaptureSource& source, Window w, SignedDelay delay, Pairs& pairs, juce::String& error)
 {
     if (o.length)
     {
@@ -289,13 +289,13 @@ bool preparePairs (const MeasureOptions& o, const CaptureSource& source, Window 
         std::vector<double> x ((size_t) length), y ((size_t) length);
         source.readX (w.end - length, length, x.data());
         source.readY (w.end - length, length, y.data());
-        auto aligned = alignCapture (x, y, length, std::max (0.0, delay), std::max (0.0, -delay));
+        auto aligned = alignCapture (x, y, length, delay.latencyX(), delay.latencyY());
         pairs.x = std::move (aligned.x);
         pairs.y = std::move (aligned.y);
     }
     else
     {
-        pairs.streamed = std::make_unique<AlignedPairs> (source, w.start, w.end, delay);
+        pairs.streamed = std::make_unique<AlignedPairs> (source, w.start, w.end, delay.samples);
         pairs.firstXSample = pairs.streamed->firstXSample();
         pairs.recordedXPeak = pairs.streamed->recordedXPeak();
         const auto& estimator = estimatorEntry (o.algorithm);
@@ -475,11 +475,11 @@ std::unique_ptr<CaptureSource> openWindow (const MeasureOptions& o, MeasureOutco
 }
 
 // The delay taken out, Y behind X in samples: the one asked for, or the one found.
-std::optional<double> delayToTakeOut (const MeasureOptions& o, const CaptureSource& source, Window window,
+std::optional<SignedDelay> delayToTakeOut (const MeasureOptions& o, const CaptureSource& source, Window window,
                                       const std::optional<StimulusPlacement>& stimulus, MeasureOutcome& outcome, const MeasureProgress& stage)
 {
     if (! o.autoLatency)
-        return o.delay.value_or (0.0) + o.latencyX - o.latencyY;
+        return SignedDelay { o.delay.value_or (0.0) + o.latencyX - o.latencyY };
     stage ("estimating the latency");
     outcome.estimatedDelay = estimateCaptureDelay (source, window, stimulus, earliestDelay (o));
     if (! outcome.estimatedDelay->found)
@@ -487,16 +487,16 @@ std::optional<double> delayToTakeOut (const MeasureOptions& o, const CaptureSour
         outcome.error = whyNoDelay (source, window, *outcome.estimatedDelay, o.rendered && ! o.rendered->capture);
         return std::nullopt;
     }
-    return outcome.estimatedDelay->samples;
+    return SignedDelay { outcome.estimatedDelay->samples };
 }
 
 // Whether the aligned pairs can be fitted at all, and what the report should
 // say of the pairs left out and of levels beyond full scale.
-bool levelsAllowAFit (const Peaks& peaks, double delay, MeasureOutcome& outcome)
+bool levelsAllowAFit (const Peaks& peaks, SignedDelay delay, MeasureOutcome& outcome)
 {
     if (peaks.pairs == 0)
     {
-        outcome.error = "No pairs: with Y " + fixed (delay, 3) + " samples behind X (" + seconds (delay / outcome.sampleRate)
+        outcome.error = "No pairs: with Y " + fixed (delay.samples, 3) + " samples behind X (" + seconds (delay.samples / outcome.sampleRate)
                         + "), X and Y do not overlap in the window of " + seconds (outcome.windowDuration);
         return false;
     }
@@ -537,7 +537,7 @@ bool levelsAllowAFit (const Peaks& peaks, double delay, MeasureOutcome& outcome)
 
 // The pairs described against the fitted curve: the report's figures, the
 // picture's samples, the model check, the levels and the stimulus's parts.
-void describeFit (const Pairs& pairs, const Peaks& peaks, double delay, const std::optional<StimulusPlacement>& stimulus, MeasureOutcome& outcome,
+void describeFit (const Pairs& pairs, const Peaks& peaks, const std::optional<StimulusPlacement>& stimulus, MeasureOutcome& outcome,
                   const MeasureProgress& stage)
 {
     const TableScales scales { peaks.x, peaks.y, tableFactorOf (outcome.fit) };
@@ -546,8 +546,6 @@ void describeFit (const Pairs& pairs, const Peaks& peaks, double delay, const st
     outcome.density = std::move (samples.density);
     outcome.residuals = std::move (samples.residuals);
     outcome.harmonics = harmonicFigures (samples, scales, outcome.fit, outcome.sampleRate);
-    outcome.report.latencyX = std::max (0.0, delay);
-    outcome.report.latencyY = std::max (0.0, -delay);
     outcome.levels = measureLevels (outcome.fit, scales, outcome.report);
     if (stimulus && pairs.firstXSample)
     {
@@ -636,7 +634,7 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
         return outcome;
     }
     stage ("checking the fit");
-    describeFit (pairs, peaks, *delay, stimulus, outcome, stage);
+    describeFit (pairs, peaks, stimulus, outcome, stage);
     outcome.judgement = judgeFit (o, *source, window, stimulus, peaks, outcome, stage);
     if (o.model != ModelChoice::staticCurve)
     {

@@ -4,6 +4,7 @@
 #include "engine/CaptureSource.h"
 #include "dsp/DemoDevice.h"
 #include "dsp/EstimatorCatalogue.h"
+#include "dsp/SignedDelay.h"
 #include "engine_core/MeasurementReport.h"
 #include "engine_core/MeasurementVerdict.h"
 #include "engine/ModelIdentification.h"
@@ -89,7 +90,7 @@ struct MeasureOutcome
     std::optional<StimulusFigures> stimulus;      // when X is the command's stimulus, measured whole
     std::optional<DelayEstimate> estimatedDelay;  // with autoLatency
     std::optional<ModelFigures> model;            // with a model asked for: its curve is the one published
-    double delayTakenOut = 0.0;                   // Y behind X, samples, as aligned
+    SignedDelay delayTakenOut;                    // as aligned
     double windowStart = 0.0, windowDuration = 0.0; // seconds of the recording measured
     juce::StringArray notices;                    // what was adapted on the way, for the user
     juce::Time date;

@@ -1,6 +1,7 @@
 #include "engine_core/LatencyDetection.h"
 
 #include "dsp/DelayEstimator.h"
+#include "dsp/SignedDelay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +38,8 @@ LatencySuggestion detectLatency (const std::vector<double>& x, const std::vector
     else
     {
         s.apply = true;
-        s.latencyX = std::max (0.0, d.samples);
-        s.latencyY = std::max (0.0, -d.samples);
+        s.latencyX = SignedDelay { d.samples }.latencyX();
+        s.latencyY = SignedDelay { d.samples }.latencyY();
         s.message = d.samples >= 0.0 ? "Y lags X by " + samples (d.samples) + ": X LAG set to " + juce::String (s.latencyX, 2)
                                      : "Y leads X by " + samples (-d.samples) + ": Y LAG set to " + juce::String (s.latencyY, 2);
     }

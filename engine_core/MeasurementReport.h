@@ -21,7 +21,6 @@ struct MeasurementReport
     double hysteresisWidth = 0.0;              // largest rising/falling gap beyond the noise
     double repeatability = 0.0;                // largest gap between the two halves beyond the noise, where both have data
     double curveVariation = 0.0;               // RMS of the curve about its mean over the pairs, over the RMS of Y
-    double latencyX = 0.0, latencyY = 0.0;
     std::vector<bool> gridHasData;             // per grid point
 };
 

@@ -197,10 +197,10 @@ juce::String reportAsText (const MeasureOptions& o, const MeasureOutcome& outcom
                          + (d.curveDependsOnAlias ? ", though they give different curves" : ""));
         if (d.polarityUncertain)
             row ("", "X inverted fits as well at other delays (a steady tone): whether the device inverts cannot be told; taken as not inverting");
-        row ("", "set: --delay " + fixed (outcome.delayTakenOut, 3) + " (" + pluginEquivalent (outcome.delayTakenOut) + ")");
+        row ("", "set: --delay " + fixed (outcome.delayTakenOut.samples, 3) + " (" + pluginEquivalent (outcome.delayTakenOut.samples) + ")");
     }
-    row ("delay taken out", fixed (outcome.delayTakenOut, 3) + " samples (Y behind X)");
-    row ("latency x / y", fixed (r.latencyX, 3) + " / " + fixed (r.latencyY, 3) + " samples");
+    row ("delay taken out", fixed (outcome.delayTakenOut.samples, 3) + " samples (Y behind X)");
+    row ("latency x / y", fixed (outcome.delayTakenOut.latencyX(), 3) + " / " + fixed (outcome.delayTakenOut.latencyY(), 3) + " samples");
     row ("algorithm", juce::String (estimatorEntry (o.algorithm).commandName) + ", smoothing " + juce::String (o.smoothing) + ", length " + lengthSetting (o));
     for (const auto& s : outcome.sources)
         row ("source " + s.role, (s.path.isEmpty() ? s.format : s.path + " (" + s.format) + ", " + juce::String (s.sampleRate, 0) + " Hz"
@@ -220,7 +220,7 @@ juce::String reportAsText (const MeasureOptions& o, const MeasureOutcome& outcom
         else if (c.noiseFloorDbfs)
             row ("noise floor", fixed (*c.noiseFloorDbfs, 1) + " dBFS RMS (the return, before the signal)"
                                     + (c.esrFloor ? ": ESR cannot go below about " + juce::String (*c.esrFloor, 6) : juce::String()));
-        const auto found = outcome.estimatedDelay && outcome.estimatedDelay->found ? std::optional (outcome.delayTakenOut) : std::nullopt;
+        const auto found = outcome.estimatedDelay && outcome.estimatedDelay->found ? std::optional (outcome.delayTakenOut.samples) : std::nullopt;
         if (c.referenceDelay)
             row ("round trip", fixed (*c.referenceDelay, 2) + " samples out to the reference"
                                    + (found ? ", " + fixed (*c.referenceDelay + *found, 2) + " to the return (the device's own delay " + fixed (*found, 2) + ")" : juce::String()));
@@ -390,9 +390,9 @@ juce::String reportAsJson (const MeasureOptions& o, const MeasureOutcome& outcom
     object->setProperty ("dcOffset", optionalNumber (l.dcOffset));
     object->setProperty ("yAtXPeak", l.yAtXPeak);
     object->setProperty ("yAtFullScale", optionalNumber (l.yAtFullScale));
-    object->setProperty ("latencyX", r.latencyX);
-    object->setProperty ("latencyY", r.latencyY);
-    object->setProperty ("delayTakenOut", outcome.delayTakenOut);
+    object->setProperty ("latencyX", outcome.delayTakenOut.latencyX());
+    object->setProperty ("latencyY", outcome.delayTakenOut.latencyY());
+    object->setProperty ("delayTakenOut", outcome.delayTakenOut.samples);
     if (const auto& d = outcome.estimatedDelay)
     {
         object->setProperty ("estimatedDelaySamples", d->samples);

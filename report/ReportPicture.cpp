@@ -424,7 +424,7 @@ ReportPicture drawMeasurementReport (const MeasureOptions& o, const MeasureOutco
         rows.push_back ({ "H2 / H3", juce::String (outcome.harmonics->measuredDb[1], 1) + " / " + juce::String (outcome.harmonics->measuredDb[2], 1) + " dB" });
     if (outcome.stimulus)
         rows.push_back ({ "Stimulus parts differ", juce::String (outcome.stimulus->spread, 4) });
-    rows.push_back ({ "Delay taken out", juce::String (outcome.delayTakenOut, 2) + " samples" });
+    rows.push_back ({ "Delay taken out", juce::String (outcome.delayTakenOut.samples, 2) + " samples" });
     if (const auto& take = o.rendered ? o.rendered->capture : std::nullopt)
     {
         rows.push_back ({ "Send / return peak", juce::String (take->sendPeakDbfs, 1) + " / " + juce::String (take->returnPeakDbfs, 1) + " dBFS" });

@@ -77,7 +77,7 @@ TEST (Measure, latenciesUndoADelayedDevice)
         for (int c = 0; c < grid::size; ++c)
             largest = std::max (largest, std::abs (aligned.fit.smoothedBins[(size_t) c] - reference.fit.smoothedBins[(size_t) c]));
         EXPECT_LT (largest, 2e-3) << "delay " << delay;
-        EXPECT_EQ (aligned.report.latencyX, delay);
+        EXPECT_EQ (aligned.delayTakenOut.latencyX(), delay);
     }
 }
 
@@ -97,7 +97,7 @@ TEST (Measure, autoLatencyRecoversTheDelayWhateverTheCurve)
         ASSERT_TRUE (outcome.ok) << outcome.error;
         ASSERT_TRUE (outcome.estimatedDelay.has_value());
         EXPECT_NEAR (outcome.estimatedDelay->samples, c.delay, 0.05) << c.device << " " << c.delay;
-        EXPECT_NEAR (outcome.report.latencyX, c.delay, 0.05);
+        EXPECT_NEAR (outcome.delayTakenOut.latencyX(), c.delay, 0.05);
         if (std::string (c.device) == "tanh")
         {
             double largest = 0.0;

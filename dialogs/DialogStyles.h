@@ -23,3 +23,16 @@ juce::TextLayout dialogBodyLayout (const juce::String& text, float width);
 // it: an overlay dismissed from inside one of its own handlers must outlive
 // that handler.
 void destroyLater (std::unique_ptr<juce::Component> overlay);
+
+// Takes an overlay out of its parent now and deletes it once the event that
+// closed it has returned; nothing when there is none.
+template <typename Overlay>
+void closeLater (std::unique_ptr<Overlay>& overlay)
+{
+    if (overlay == nullptr)
+        return;
+    std::unique_ptr<juce::Component> closing (overlay.release());
+    if (auto* parent = closing->getParentComponent())
+        parent->removeChildComponent (closing.get());
+    destroyLater (std::move (closing));
+}

@@ -113,6 +113,7 @@ public:
 
 private:
     void createBottomBar();
+    void addDisplayAndPanel (ui_core::ValueDisplay&, const ui_core::DisplayStyle&, const char* tooltip, int width, ui_panels::ControlsPanel&);
     void wireCallbacks();
     void wireDisplay (ui_core::ValueDisplay& display, ui_panels::ControlsPanel& panel);
     void layoutRightHandControls (int barTop);

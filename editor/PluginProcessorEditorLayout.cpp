@@ -42,14 +42,7 @@ void PluginProcessorEditor::createBottomBar()
         addAndMakeVisible (t.button);
     }
 
-    scaleDisplay.setStyle (scaleDisplayStyle());
-    scaleDisplay.setTooltip ("Scale controls.");
-    scaleDisplay.setSize (122, rowHeight);
-    addAndMakeVisible (scaleDisplay);
-    scaleControls.setStyle (controlsPanelStyle());
-    scaleControls.setAlwaysOnTop (true);
-    addChildComponent (scaleControls);
-    wireDisplay (scaleDisplay, scaleControls);
+    addDisplayAndPanel (scaleDisplay, scaleDisplayStyle(), "Scale controls.", 122, scaleControls);
 
     for (auto* box : { &xLagBox, &yLagBox })
     {
@@ -62,14 +55,7 @@ void PluginProcessorEditor::createBottomBar()
     xLagBox.setTooltip ("Sample delay amount - latency compensation for sidechain input.");
     yLagBox.setTooltip ("Sample delay amount - latency compensation for main input.");
 
-    smoothingDisplay.setStyle (ui_core::defaultDisplayStyle());
-    smoothingDisplay.setTooltip ("Apply a smoothing window to tame noisy captures.");
-    smoothingDisplay.setSize (72, rowHeight);
-    addAndMakeVisible (smoothingDisplay);
-    smoothingControls.setStyle (controlsPanelStyle());
-    smoothingControls.setAlwaysOnTop (true);
-    addChildComponent (smoothingControls);
-    wireDisplay (smoothingDisplay, smoothingControls);
+    addDisplayAndPanel (smoothingDisplay, ui_core::defaultDisplayStyle(), "Apply a smoothing window to tame noisy captures.", 72, smoothingControls);
 
     struct Choice
     {
@@ -103,6 +89,20 @@ void PluginProcessorEditor::createBottomBar()
     }
 
     updateControlStates();
+}
+
+// A value shown in the bar, with the panel of controls that opens over it.
+void PluginProcessorEditor::addDisplayAndPanel (ui_core::ValueDisplay& display, const ui_core::DisplayStyle& style, const char* tooltip, int width,
+                                                ui_panels::ControlsPanel& panel)
+{
+    display.setStyle (style);
+    display.setTooltip (tooltip);
+    display.setSize (width, rowHeight);
+    addAndMakeVisible (display);
+    panel.setStyle (controlsPanelStyle());
+    panel.setAlwaysOnTop (true);
+    addChildComponent (panel);
+    wireDisplay (display, panel);
 }
 
 void PluginProcessorEditor::resized()

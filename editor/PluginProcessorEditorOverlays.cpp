@@ -49,11 +49,7 @@ void PluginProcessorEditor::showLogoMenu()
 void PluginProcessorEditor::closeLogoMenu()
 {
     logoMenuOpen = false;
-    if (logoMenu == nullptr)
-        return;
-    std::unique_ptr<juce::Component> closing (logoMenu.release());
-    removeChildComponent (closing.get());
-    destroyLater (std::move (closing));
+    closeLater (logoMenu);
 }
 
 void PluginProcessorEditor::closeLogoMenuIfMouseLeft()
@@ -138,11 +134,7 @@ void PluginProcessorEditor::showThemeOverlay()
 
 void PluginProcessorEditor::closeThemeOverlay()
 {
-    if (themeOverlay == nullptr)
-        return;
-    std::unique_ptr<juce::Component> closing (themeOverlay.release());
-    removeChildComponent (closing.get());
-    destroyLater (std::move (closing));
+    closeLater (themeOverlay);
 }
 
 void PluginProcessorEditor::checkForUpdates()
@@ -196,11 +188,7 @@ void PluginProcessorEditor::showUpdateOverlay()
 
 void PluginProcessorEditor::dismissUpdateOverlay()
 {
-    if (updateOverlay == nullptr)
-        return;
-    std::unique_ptr<juce::Component> closing (updateOverlay.release());
-    removeChildComponent (closing.get());
-    destroyLater (std::move (closing));
+    closeLater (updateOverlay);
 }
 
 void PluginProcessorEditor::handleUpdateCheckResult (const juce::String& reply, const juce::String& currentVersion)

@@ -83,10 +83,5 @@ void PluginProcessorEditor::showArtistNameDialog (bool saveAfterwards)
 
 void PluginProcessorEditor::dismissArtistNameDialog()
 {
-    if (artistNameOverlay == nullptr)
-        return;
-    std::unique_ptr<juce::Component> closing (artistNameOverlay.release());
-    if (auto* parent = closing->getParentComponent())
-        parent->removeChildComponent (closing.get());
-    destroyLater (std::move (closing));
+    closeLater (artistNameOverlay);
 }

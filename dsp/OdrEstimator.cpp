@@ -15,7 +15,7 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double minimumWeight = 1e-10;
 constexpr double determinantFloor = 1e-12;
 constexpr double slopeLimit = 10.0;
-constexpr double gridStep = 2.0 / 16383.0;
+constexpr double gridStep = 2.0 / (grid::size - 1);
 
 // The pairs as separate x and y arrays (sorted by x), plus the per-point weight
 // factor of the current pass (1 in the first pass).

@@ -1,5 +1,6 @@
 #include "persistence/TransferFunctionPreset.h"
 
+#include "dsp/FitResult.h"
 #include "persistence/ValueTreeStreamCheck.h"
 
 #include <cmath>
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr int tableSize = 16384;
+constexpr int tableSize = grid::size;
 
 // Far above any real table (16384 doubles are 128 KiB): a hostile zlib stream
 // can inflate without end, so decoding stops here instead of exhausting memory.
@@ -91,7 +92,7 @@ std::vector<double> resampleToTable (const std::vector<double>& values)
     std::vector<double> table ((size_t) tableSize);
     for (int j = 0; j < tableSize; ++j)
     {
-        const auto x = j * (double) (n - 1) / 16383.0;
+        const auto x = j * (double) (n - 1) / (double) (tableSize - 1);
         const auto i = (size_t) x;
         const auto f = x - (double) i;
         table[(size_t) j] = (1.0 - f) * values[i] + f * values[std::min (i + 1, n - 1)];

@@ -191,7 +191,7 @@ void PluginAudioProcessor::completeRefit (FitResult result, CaptureVerdict verdi
 
 void PluginAudioProcessor::writeSmoothedBinsToTransferFunction (const std::vector<double>& bins)
 {
-    const auto count = juce::jmin ((int) bins.size(), (int) transferFunction.getSize(), 16384);
+    const auto count = juce::jmin ((int) bins.size(), (int) transferFunction.getSize(), grid::size);
     for (int i = 0; i < count; ++i)
         transferFunction.store (i, bins[(size_t) i]);
 
@@ -213,8 +213,8 @@ void PluginAudioProcessor::notifyTransferFunctionChanged()
 void PluginAudioProcessor::exportTransferFunctionPreset (juce::MemoryBlock& dest)
 {
     dest.reset();
-    std::vector<double> table (16384, 0.0);
-    for (int i = 0; i < juce::jmin (16384, (int) transferFunction.getSize()); ++i)
+    std::vector<double> table (grid::size, 0.0);
+    for (int i = 0; i < juce::jmin (grid::size, (int) transferFunction.getSize()); ++i)
         table[(size_t) i] = transferFunction.load (i);
 
     auto result = writeTransferFunctionPreset (table, loadArtistName());

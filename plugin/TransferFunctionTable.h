@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FitResult.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,7 +13,7 @@
 class TransferFunctionTable
 {
 public:
-    static constexpr std::int32_t defaultSize = 16384;
+    static constexpr std::int32_t defaultSize = grid::size;
 
     explicit TransferFunctionTable (std::int32_t size = defaultSize, double xMin = -1.0, double xMax = 1.0);
 

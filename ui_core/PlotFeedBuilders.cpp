@@ -111,7 +111,7 @@ std::vector<std::pair<double, double>> tablePoints (const TransferFunctionTable&
     std::vector<std::pair<double, double>> points ((size_t) table.getSize());
     const auto xMin = table.getXMin(), xMax = table.getXMax();
     for (int i = 0; i < table.getSize(); ++i)
-        points[(size_t) i] = { xMin + (xMax - xMin) * i / 16383.0, table.load (i) };
+        points[(size_t) i] = { xMin + (xMax - xMin) * i / (double) (grid::size - 1), table.load (i) };
     return points;
 }
 

@@ -1,6 +1,6 @@
 #include "engine/Measurement.h"
 
-#include "dsp/CaptureAlignment.h"
+#include "engine_core/FreezeFit.h"
 #include "dsp/HarmonicAnalysis.h"
 #include "dsp/ModelDemoDevice.h"
 #include "dsp/PairPeaks.h"
@@ -270,6 +270,7 @@ std::optional<int> earliestDelay (const MeasureOptions& o)
 struct Pairs
 {
     std::vector<double> x, y;
+    std::optional<FitResult> frozenFit; // a freeze's, fitted as the plug-in fits it
     std::optional<juce::int64> firstXSample; // known for every pair of a window, not for a freeze's
     double recordedXPeak = std::numeric_limits<double>::infinity();
     std::unique_ptr<AlignedPairs> streamed;
@@ -289,9 +290,10 @@ bool preparePairs (const MeasureOptions& o, const CaptureSource& source, Window 
         std::vector<double> x ((size_t) length), y ((size_t) length);
         source.readX (w.end - length, length, x.data());
         source.readY (w.end - length, length, y.data());
-        auto aligned = alignCapture (x, y, length, delay.latencyX(), delay.latencyY());
-        pairs.x = std::move (aligned.x);
-        pairs.y = std::move (aligned.y);
+        auto frozen = fitFreeze (x, y, { length, delay.latencyX(), delay.latencyY(), o.smoothing, o.algorithm });
+        pairs.x = std::move (frozen.pairs.x);
+        pairs.y = std::move (frozen.pairs.y);
+        pairs.frozenFit = std::move (frozen.fit);
     }
     else
     {
@@ -627,7 +629,10 @@ MeasureOutcome measure (const MeasureOptions& o, const MeasureProgress& progress
         return outcome;
 
     stage ("fitting the curve");
-    outcome.fit = estimatorEntry (o.algorithm).recordingPath ? fitStreamed (o, pairs.stream, peaks) : fitInMemory (o, pairs, peaks.x);
+    if (pairs.frozenFit)
+        outcome.fit = std::move (*pairs.frozenFit);
+    else
+        outcome.fit = estimatorEntry (o.algorithm).recordingPath ? fitStreamed (o, pairs.stream, peaks) : fitInMemory (o, pairs, peaks.x);
     if (! outcome.fit.valid)
     {
         outcome.error = "The capture could not be fitted (too few usable pairs)";

@@ -6,9 +6,14 @@ FrozenFit fitFreeze (const std::vector<double>& x, const std::vector<double>& y,
 {
     FrozenFit frozen;
     frozen.pairs = alignCapture (x, y, r.length, r.latencyX, r.latencyY);
-    if (frozen.pairs.x.empty())
-        return frozen;
-    frozen.fit = estimateTransferFunction (frozen.pairs.x, frozen.pairs.y, r.smoothing, r.algorithm);
-    frozen.verdict = judgeCapture (frozen.pairs.x, frozen.pairs.y, frozen.fit, ! estimatorEntry (r.algorithm).recordingPath);
+    if (! frozen.pairs.x.empty())
+        frozen.fit = estimateTransferFunction (frozen.pairs.x, frozen.pairs.y, r.smoothing, r.algorithm);
     return frozen;
+}
+
+CaptureVerdict judgeFreeze (const FrozenFit& frozen, CaptureAlgorithm algorithm)
+{
+    if (frozen.pairs.x.empty())
+        return {};
+    return judgeCapture (frozen.pairs.x, frozen.pairs.y, frozen.fit, ! estimatorEntry (algorithm).recordingPath);
 }

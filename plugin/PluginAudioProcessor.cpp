@@ -94,7 +94,8 @@ void PluginAudioProcessor::refitTransferFunction()
         refitThread = std::thread ([this, alive = aliveFlag, x = captureX, y = captureY, request]
                                    {
                                        auto frozen = fitFreeze (x, y, request);
-                                       juce::MessageManager::callAsync ([this, alive, r = std::move (frozen.fit), v = std::move (frozen.verdict)]() mutable
+                                       auto verdict = judgeFreeze (frozen, request.algorithm);
+                                       juce::MessageManager::callAsync ([this, alive, r = std::move (frozen.fit), v = std::move (verdict)]() mutable
                                                                         {
                                                                             if (alive->load())
                                                                                 completeRefit (std::move (r), std::move (v));

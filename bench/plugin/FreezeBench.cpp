@@ -41,7 +41,7 @@ void freeze128k (benchmark::State& state)
     request.length = pairs;
     request.algorithm = algorithm;
     for (auto _ : state)
-        benchmark::DoNotOptimize (fitFreeze (capture.x, capture.y, request));
+        benchmark::DoNotOptimize (judgeFreeze (fitFreeze (capture.x, capture.y, request), algorithm));
 }
 
 // The verdict's own share of that job.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/CaptureLimits.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@ struct DemoSettings
     std::string device = "tanh";
     double sampleRate = 48000.0;
     double frequency = 997.0;
-    int pairs = 131072;
+    int pairs = longestCapture;
     double delaySamples = 0.0;               // Y behind X, fractional allowed
     std::optional<double> noiseDecibels;     // RMS of added noise in dBFS
     unsigned seed = 1;

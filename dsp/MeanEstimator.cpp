@@ -20,13 +20,13 @@ SweepSegment makeSegment (const std::vector<double>& xn, size_t start, size_t en
 // The grid indices c with lo <= xAt(c) <= hi, as [first, last]; empty when first > last.
 std::pair<int, int> gridRangeWithin (double lo, double hi)
 {
-    auto first = std::clamp ((int) std::ceil ((lo + 1.0) * 16383.0 / 2.0), 0, grid::size - 1);
+    auto first = std::clamp ((int) std::ceil ((lo + 1.0) * (grid::size - 1) / 2.0), 0, grid::size - 1);
     while (first > 0 && grid::xAt (first - 1) >= lo)
         --first;
     while (first < grid::size && grid::xAt (first) < lo)
         ++first;
 
-    auto last = std::clamp ((int) std::floor ((hi + 1.0) * 16383.0 / 2.0), 0, grid::size - 1);
+    auto last = std::clamp ((int) std::floor ((hi + 1.0) * (grid::size - 1) / 2.0), 0, grid::size - 1);
     while (last < grid::size - 1 && grid::xAt (last + 1) <= hi)
         ++last;
     while (last >= 0 && grid::xAt (last) > hi)

@@ -73,7 +73,7 @@ FitResult binnedMeanFit (const std::vector<double>& xn, const std::vector<double
     for (size_t i = 0; i < n; ++i)
     {
         const auto c = std::clamp (xn[i], -1.0, 1.0);
-        const auto bin = std::clamp ((int) ((c + 1.0) * 0.5 * 16383.0), 0, grid::size - 1);
+        const auto bin = std::clamp ((int) ((c + 1.0) * 0.5 * (grid::size - 1)), 0, grid::size - 1);
         sums[(size_t) bin] += yn[i];
         ++counts[(size_t) bin];
     }

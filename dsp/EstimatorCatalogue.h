@@ -1,5 +1,10 @@
 #pragma once
 
+#include "dsp/FitResult.h"
+#include "dsp/MeanEstimator.h"
+#include "dsp/OdrEstimator.h"
+#include "dsp/RecordingEstimator.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -16,9 +21,13 @@ enum class CaptureAlgorithm
     Auto
 };
 
+// An estimator on raw pairs of equal length, non-finite ones among them.
+using Estimate = FitResult (*) (const std::vector<double>& x, const std::vector<double>& y, int smoothing);
+
 struct EstimatorEntry
 {
     CaptureAlgorithm algorithm;
+    Estimate estimate;
     const char* commandName; // --algorithm's value and the report's "algorithm"
     const char* label;       // the plug-in's choice
     const char* does;        // what it does, after its name, in help and tooltip
@@ -27,9 +36,9 @@ struct EstimatorEntry
 };
 
 inline constexpr std::array<EstimatorEntry, 3> estimatorCatalogue { {
-    { CaptureAlgorithm::ODR, "odr", "ODR", "fits a sine sweep closely", false, 2 },
-    { CaptureAlgorithm::Mean, "mean", "Mean", "averages Y at each X", false, 1 },
-    { CaptureAlgorithm::Auto, "auto", "Auto", "fits any material (noise, music, drums) by windows chosen from the data", true, 0 },
+    { CaptureAlgorithm::ODR, estimateOdr, "odr", "ODR", "fits a sine sweep closely", false, 2 },
+    { CaptureAlgorithm::Mean, estimateMean, "mean", "Mean", "averages Y at each X", false, 1 },
+    { CaptureAlgorithm::Auto, estimateRecording, "auto", "Auto", "fits any material (noise, music, drums) by windows chosen from the data", true, 0 },
 } };
 
 inline constexpr auto commandDefaultAlgorithm = CaptureAlgorithm::Auto;

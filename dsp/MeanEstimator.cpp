@@ -1,7 +1,10 @@
 #include "dsp/MeanEstimator.h"
 
 #include "dsp/FitResult.h"
+#include "dsp/OdrEstimator.h"
+#include "dsp/PeakNormalisation.h"
 #include "dsp/SplitWork.h"
+#include "dsp/TableCompletion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,7 +202,6 @@ std::vector<double> combineSegments (const std::vector<std::vector<double>>& cur
     return sums.combined();
 }
 
-
 std::vector<double> meanFitGrid (const std::vector<double>& xn, const std::vector<double>& yn)
 {
     // Only pairs that are numbers within the normalised range can be placed on the grid.
@@ -230,4 +232,15 @@ std::vector<double> meanFitGrid (const std::vector<double>& xn, const std::vecto
 
     runSplitInTwo (0, grid::size / 2, grid::size, work);
     return sums.combined();
+}
+
+FitResult estimateMean (const std::vector<double>& x, const std::vector<double>& y, int smoothing)
+{
+    const auto pairs = normalisedFinitePairs (x, y);
+    if (! pairs)
+        return {};
+    const auto grid = meanFitGrid (pairs->x, pairs->y);
+    if (grid.empty() || holdsNoValue (grid))
+        return fitOdr (pairs->x, pairs->y, smoothing);
+    return completeFit (grid, smoothing);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FitResult.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -26,3 +28,7 @@ std::vector<double> combineSegments (const std::vector<std::vector<double>>& cur
 // them, but accumulated sweep by sweep so memory stays flat however many sweeps
 // the capture holds. Empty when there are no sweeps.
 std::vector<double> meanFitGrid (const std::vector<double>& xn, const std::vector<double>& yn);
+
+// The whole estimator: non-finite pairs dropped, both signals normalised, and
+// "ODR" where the capture holds no sweeps.
+FitResult estimateMean (const std::vector<double>& x, const std::vector<double>& y, int smoothing);

@@ -1,7 +1,10 @@
 #include "dsp/OdrEstimator.h"
 
+#include "dsp/BinnedMeanEstimator.h"
 #include "dsp/FitResult.h"
+#include "dsp/PeakNormalisation.h"
 #include "dsp/SplitWork.h"
+#include "dsp/TableCompletion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,4 +345,18 @@ std::vector<double> odrFitGrid (const std::vector<double>& xn, const std::vector
 
     const auto first = loessFit (pairs, 0.05);
     return odrRefine (pairs, first.initial, first.counts, 0.05, 0.0001, 5);
+}
+
+FitResult fitOdr (const std::vector<double>& xn, const std::vector<double>& yn, int smoothing)
+{
+    auto grid = odrFitGrid (xn, yn);
+    if (holdsNoValue (grid))
+        return binnedMeanFit (xn, yn, smoothing);
+    return completeFit (grid, smoothing);
+}
+
+FitResult estimateOdr (const std::vector<double>& x, const std::vector<double>& y, int smoothing)
+{
+    const auto pairs = normalisedFinitePairs (x, y);
+    return pairs ? fitOdr (pairs->x, pairs->y, smoothing) : FitResult {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FitResult.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -30,3 +32,9 @@ std::vector<double> odrFitGrid (const std::vector<double>& xn, const std::vector
 // The weighted local linear fit at x0 over (x, y, w) triples; NaN when there is
 // no value. Exposed for tests of its degenerate cases.
 double weightedLocalLinearFit (const double* x, const double* y, const double* w, int n, double x0);
+
+// "ODR" on normalised pairs, the binned mean where it finds no value at all.
+FitResult fitOdr (const std::vector<double>& xn, const std::vector<double>& yn, int smoothing);
+
+// The whole estimator: non-finite pairs dropped, both signals normalised.
+FitResult estimateOdr (const std::vector<double>& x, const std::vector<double>& y, int smoothing);

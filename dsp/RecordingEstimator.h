@@ -33,7 +33,7 @@ public:
         LineMoments moments;
         double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
     };
-    const std::vector<Cell>& branch (int direction) const { return cells[(size_t) direction]; }
+    const std::vector<Cell>& branch (int which) const { return cells[(size_t) which]; }
     double pairCount() const noexcept { return pairs; } // pairs given, the first included
 
     // Grid points whose cell holds a pair.

@@ -2,6 +2,7 @@
 
 #include "dsp/Smoothing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -61,4 +62,9 @@ FitResult completeFit (const std::vector<double>& grid, int smoothing)
     result.smoothedBins = smoothTransferFunction (result.bins, smoothing);
     result.valid = true;
     return result;
+}
+
+bool holdsNoValue (const std::vector<double>& grid)
+{
+    return std::all_of (grid.begin(), grid.end(), [] (double v) { return std::isnan (v); });
 }

@@ -11,3 +11,6 @@
 std::vector<double> finishTable (std::vector<double> grid);
 
 FitResult completeFit (const std::vector<double>& grid, int smoothing);
+
+// An estimator that found no value anywhere hands over to its fallback.
+bool holdsNoValue (const std::vector<double>& grid);

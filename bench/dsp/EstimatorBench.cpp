@@ -1,4 +1,5 @@
 #include "bench/support/MemoryTracking.h"
+#include "dsp/PeakNormalisation.h"
 #include "dsp/Smoothing.h"
 #include "dsp/TransferFunctionEstimator.h"
 #include "tests/dsp/ReferenceEstimator.h"

@@ -5,6 +5,7 @@
 #include "dsp/HarmonicAnalysis.h"
 #include "dsp/MeanEstimator.h"
 #include "dsp/OdrEstimator.h"
+#include "dsp/PeakNormalisation.h"
 #include "dsp/RecordingEstimator.h"
 #include "dsp/Smoothing.h"
 #include "dsp/Stimulus.h"

@@ -1,3 +1,4 @@
+#include "dsp/PeakNormalisation.h"
 #include "dsp/RecordingEstimator.h"
 #include "dsp/TransferFunctionEstimator.h"
 #include "tests/support/TestSignals.h"

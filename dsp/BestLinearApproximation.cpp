@@ -3,6 +3,7 @@
 #include "dsp/RealFft.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -89,12 +90,17 @@ BestLinearApproximation estimateBla (const MultisineLayout& layout, const Multis
 
 const LinearApproximation& surestLevel (const BestLinearApproximation& bla)
 {
+    // A level the device answered with silence has no spread either, yet
+    // nothing to compare the others with.
     auto relativeSpread = [&] (const LinearApproximation& a)
     {
-        double sum = 0.0;
+        double sum = 0.0, power = 0.0;
         for (size_t k = 0; k < bla.frequencies.size(); ++k)
+        {
             sum += a.totalVariance[k] / std::max (std::norm (a.response[k]), 1.0e-300);
-        return sum;
+            power += std::norm (a.response[k]);
+        }
+        return power > 0.0 ? sum : std::numeric_limits<double>::infinity();
     };
     return *std::min_element (bla.levels.begin(), bla.levels.end(), [&] (const auto& a, const auto& b) { return relativeSpread (a) < relativeSpread (b); });
 }

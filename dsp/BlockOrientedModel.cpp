@@ -269,7 +269,7 @@ FrequencyResponse pooledResponse (const BestLinearApproximation& bla, bool octav
             continue;
         for (size_t k = 0; k < count; ++k)
         {
-            const auto w = std::norm (scale) / (level.totalVariance[k] + 1.0e-12 * std::norm (level.response[k]));
+            const auto w = std::norm (scale) / (level.totalVariance[k] + 1.0e-12 * std::norm (level.response[k]) + std::numeric_limits<double>::min());
             r.values[k] += w * level.response[k] / scale;
             r.weights[k] += w;
         }
@@ -646,7 +646,9 @@ SplineCurve::Knots SplineCurve::knots() const noexcept
 
 std::pair<int, double> SplineCurve::Knots::intervalOf (double u) const noexcept
 {
-    const auto position = std::clamp ((std::asinh (u / width) - warpedLow) * intervalsPerWarp, 0.0, (double) intervals);
+    // A value that is no number (a filter gone wrong) lands in the first interval rather than outside the coefficients.
+    const auto warped = (std::asinh (u / width) - warpedLow) * intervalsPerWarp;
+    const auto position = std::isnan (warped) ? 0.0 : std::clamp (warped, 0.0, (double) intervals);
     const auto i = std::min (intervals - 1, (int) position);
     return { i, position - i };
 }
@@ -785,7 +787,9 @@ Identification identifyBlockModels (const MultisineLayout& layout, const Multisi
     }
     // Poles and zeros that predict to the noise are kept; where they fall
     // short, a measured filter may follow what they cannot.
-    if (lowestEsr (id) > 2.0 * noiseFloorEsr (recordsOf (records, true, false)) + 1.0e-9)
+    // A device silent at every level has no response to measure.
+    const auto measurable = std::all_of (pooled.values.begin(), pooled.values.end(), [] (auto v) { return std::isfinite (std::abs (v)); });
+    if (measurable && lowestEsr (id) > 2.0 * noiseFloorEsr (recordsOf (records, true, false)) + 1.0e-9)
         addMeasuredModels (id, pooled, w);
     return id;
 }

@@ -2,17 +2,21 @@
 # Third-party devices with memory that Debian packages, each measured with
 # the model stimulus through `measure --plugin --signal model --model auto`:
 # the held-out ESR of one static curve against the structure chosen, the
-# verdict, and the time it took. Run after ./scripts/test.sh.
-# usage: bench/tools/model_devices_table.sh [BUILD_FOLDER]
+# verdict, and the time it took. Run after ./scripts/test.sh. A longer take
+# (SECONDS) narrows the spread that decides whether a BLA's shape moves with
+# the level.
+# usage: bench/tools/model_devices_table.sh [BUILD_FOLDER] [SECONDS]
 # shellcheck source=bench_common.sh
 source "$(dirname "$0")/bench_common.sh"
+seconds_option=()
+[ -z "${2:-}" ] || seconds_option=(--seconds "$2")
 printf '%-48s %-12s %-20s %-12s %-9s %s\n' "device" "static ESR" "chosen" "its ESR" "verdict" "seconds"
 while IFS='|' read -r name id options; do
   [ -n "$name" ] || continue
   start=$(date +%s.%N)
   status=0
   # shellcheck disable=SC2086
-  "$command" measure --plugin "$id" $options --signal model --model auto --json "$out/r.json" > "$out/r.txt" 2>&1 || status=$?
+  "$command" measure --plugin "$id" $options "${seconds_option[@]}" --signal model --model auto --json "$out/r.json" > "$out/r.txt" 2>&1 || status=$?
   seconds=$(echo "$(date +%s.%N) - $start" | bc)
   if [ ! -s "$out/r.json" ]; then
     printf '%-48s %s\n' "$name" "failed (exit $status): $(tail -1 "$out/r.txt")"

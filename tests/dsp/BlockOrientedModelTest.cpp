@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -201,6 +202,25 @@ TEST (BlockOrientedModel, aNearlyRealPairPartsIntoStableFilters)
         EXPECT_TRUE (m.pre.isStable()) << structureName (m.structure);
         EXPECT_TRUE (m.post.isStable()) << structureName (m.structure);
     }
+}
+
+// A gated fuzz can answer a whole level with silence: that level has no
+// spread and no response, and must neither stand as the one the others are
+// compared with nor carry a response that is no number into the fits.
+TEST (BlockOrientedModel, aLevelAnsweredWithSilenceLeavesTheFitsWhole)
+{
+    const auto layout = multisineLayout (rate, 0.0);
+    const Device device { "low-pass, curve", resonantLowPass (2000.0, 0.9), std::nullopt, ModelStructure::wiener };
+    auto [x, y] = play (layout, device, std::nullopt);
+    for (int r = 0; r < layout.realisations; ++r)
+        std::fill_n (y.begin() + (std::ptrdiff_t) layout.blockStart (1, r), layout.blockLength(), 0.0);
+    const auto records = recordsOf (layout, x, y);
+    const auto bla = estimateBla (layout, records);
+    EXPECT_NE (&surestLevel (bla), &bla.levels[1]);
+    const auto id = identifyBlockModels (layout, records, bla);
+    ASSERT_FALSE (id.models.empty());
+    for (const auto& m : id.models)
+        EXPECT_TRUE (std::isfinite (m.heldOutEsr) && m.heldOutEsr <= 1.0) << structureName (m.structure) << ": " << m.heldOutEsr;
 }
 
 // The built-in devices with memory, noise-free and with a -80 dBFS floor:

@@ -88,19 +88,35 @@ BestLinearApproximation estimateBla (const MultisineLayout& layout, const Multis
     return bla;
 }
 
+namespace
+{
+double powerOf (const LinearApproximation& a)
+{
+    double power = 0.0;
+    for (const auto& v : a.response)
+        power += std::norm (v);
+    return power;
+}
+} // namespace
+
+bool isSilent (const BestLinearApproximation& bla, const LinearApproximation& level)
+{
+    double loudest = 0.0;
+    for (const auto& l : bla.levels)
+        loudest = std::max (loudest, powerOf (l));
+    return ! (powerOf (level) > 1.0e-12 * loudest);
+}
+
 const LinearApproximation& surestLevel (const BestLinearApproximation& bla)
 {
-    // A level the device answered with silence has no spread either, yet
-    // nothing to compare the others with.
     auto relativeSpread = [&] (const LinearApproximation& a)
     {
-        double sum = 0.0, power = 0.0;
+        if (isSilent (bla, a))
+            return std::numeric_limits<double>::infinity();
+        double sum = 0.0;
         for (size_t k = 0; k < bla.frequencies.size(); ++k)
-        {
             sum += a.totalVariance[k] / std::max (std::norm (a.response[k]), 1.0e-300);
-            power += std::norm (a.response[k]);
-        }
-        return power > 0.0 ? sum : std::numeric_limits<double>::infinity();
+        return sum;
     };
     return *std::min_element (bla.levels.begin(), bla.levels.end(), [&] (const auto& a, const auto& b) { return relativeSpread (a) < relativeSpread (b); });
 }

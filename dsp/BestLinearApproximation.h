@@ -51,6 +51,11 @@ BestLinearApproximation estimateBla (const MultisineLayout&, const MultisineReco
 // The level least disturbed by distortion and noise, relative to its response.
 const LinearApproximation& surestLevel (const BestLinearApproximation&);
 
+// A level the device answered with (next to) silence: its BLA carries less
+// than 1e-12 of the power of the loudest level's. A gated or starved device
+// does that; it has no spread to judge it by, and nothing to compare with.
+bool isSilent (const BestLinearApproximation&, const LinearApproximation&);
+
 // The gain that takes `base`'s response nearest `level`'s by least squares,
 // octaves weighing alike: a curve between two filters changes its BLA with
 // the level by such a gain only (its average slope there).

@@ -196,6 +196,21 @@ juce::String filterSummary (const ModelFilter& f, double sampleRate)
     return counted (f.zeroPole.poles.size(), "pole") + ", " + counted (f.zeroPole.zeros.size(), "zero");
 }
 
+namespace
+{
+juce::String levelName (const ModelFigures& m, size_t level) { return juce::String (m.layout.levelsDb[level], 0) + " dBFS"; }
+
+// Empty when no level is silent, or every one is: then there is no contrast to name.
+juce::String silentLevelNames (const ModelFigures& m)
+{
+    juce::StringArray names;
+    for (size_t l = 0; l < m.bla.levels.size(); ++l)
+        if (isSilent (m.bla, m.bla.levels[l]))
+            names.add (levelName (m, l));
+    return names.size() < (int) m.bla.levels.size() ? names.joinIntoString (" and ") : juce::String();
+}
+} // namespace
+
 Judgement judgeModel (const ModelFigures& m)
 {
     Judgement j;
@@ -205,13 +220,16 @@ Judgement judgeModel (const ModelFigures& m)
     const auto figures = "held-out ESR " + fixed (model.heldOutEsr, 4) + " (the " + juce::String (structureName (model.structure)) + " model leaves "
                          + percent (unexplained) + " of Y unexplained";
     const auto change = shapeChangeWithLevel (m.bla);
-    const auto levelName = [&m] (size_t l) { return juce::String (m.layout.levelsDb[l], 0) + " dBFS"; };
     // Within a few percent the shape holds; beyond that, yet within the
     // spread, this take cannot tell.
     constexpr double shapeHolds = 0.05;
-    const auto cause = change.significant
-                           ? ": its BLA changes shape with the level (by " + percent (change.share) + " beyond a gain at " + levelName (change.level)
-                                 + " against " + levelName (change.base)
+    const auto silent = silentLevelNames (m);
+    const auto cause = silent.isNotEmpty()
+                           ? ": Y holds nothing of X at " + silent
+                                 + " while the other levels pass it: the device gates or starves there, which no curve between two filters does"
+                       : change.significant
+                           ? ": its BLA changes shape with the level (by " + percent (change.share) + " beyond a gain at " + levelName (m, change.level)
+                                 + " against " + levelName (m, change.base)
                                  + "): the dynamics depend on the level (compression, sag, a bias shift) or feed back around the curve, which no "
                                    "curve between two filters models"
                        : change.share <= shapeHolds

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -48,6 +49,19 @@ std::unique_ptr<CaptureSource> feedbackRecording()
         fedBack = 0.9 * fedBack + 0.1 * v;
     }
     return CaptureSource::fromMemory (std::move (x), std::move (y), rate, "feedback");
+}
+
+// A curve that mutes the middle level, as a gated fuzz can.
+std::unique_ptr<CaptureSource> gatedRecording()
+{
+    const auto layout = multisineLayout (rate, 0.0);
+    auto x = makeMultisineSignal (layout);
+    auto y = x;
+    for (auto& v : y)
+        v = std::tanh (3.0 * v);
+    for (int r = 0; r < layout.realisations; ++r)
+        std::fill_n (y.begin() + (std::ptrdiff_t) layout.blockStart (1, r), layout.blockLength(), 0.0);
+    return CaptureSource::fromMemory (std::move (x), std::move (y), rate, "gated");
 }
 } // namespace
 
@@ -127,13 +141,25 @@ TEST (ModelIdentification, builtInDevicesThroughMeasure)
 // verdict says so and why, from how its BLA changes with the level.
 TEST (ModelIdentification, saysWhyNoStructureFits)
 {
-    const auto source = feedbackRecording();
-    juce::String error;
-    const auto figures = identifyModel (*source, 0, source->length(), 0.0, ModelChoice::automatic, error);
-    ASSERT_TRUE (figures.has_value()) << error;
-    const auto judged = judgeModel (*figures);
-    ASSERT_NE (judged.verdict, Verdict::good) << figures->why;
-    EXPECT_TRUE (judged.reasons.joinIntoString ("\n").contains ("its BLA changes shape with the level")) << judged.reasons.joinIntoString ("\n");
+    const struct
+    {
+        const char* name;
+        std::unique_ptr<CaptureSource> (*record)();
+        const char* why;
+    } cases[] = {
+        { "feedback around the curve", feedbackRecording, "its BLA changes shape with the level" },
+        { "a level muted", gatedRecording, "Y holds nothing of X at -12 dBFS while the other levels pass it" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto source = c.record();
+        juce::String error;
+        const auto figures = identifyModel (*source, 0, source->length(), 0.0, ModelChoice::automatic, error);
+        ASSERT_TRUE (figures.has_value()) << c.name << ": " << error;
+        const auto judged = judgeModel (*figures);
+        ASSERT_NE (judged.verdict, Verdict::good) << c.name << ": " << figures->why;
+        EXPECT_TRUE (judged.reasons.joinIntoString ("\n").contains (c.why)) << c.name << ": " << judged.reasons.joinIntoString ("\n");
+    }
 }
 
 // auto takes the simplest structure nearly as good as the best (within 1.5

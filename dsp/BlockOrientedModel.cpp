@@ -6,6 +6,7 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -17,7 +18,8 @@ using Complex = std::complex<double>;
 using Spectrum = std::vector<Complex>;
 
 constexpr int highestOrder = 8;
-constexpr int scanIntervals = 5, finalIntervals = 31; // cubic B-spline intervals over the curve's range
+constexpr int scanIntervals = 5, refinedIntervals = 15, finalIntervals = 31; // cubic B-spline intervals over the curve's range
+constexpr int bandLimitedOversampling = 4;            // the folding left is far below the models' error
 constexpr int mostUnits = 10;                         // 1024 ways to share them at most
 constexpr size_t sharingsRefined = 3;
 
@@ -43,6 +45,7 @@ struct Split
     ModelFilter pre, post;
     double delay = 0.0; // samples after the output filter, beyond the delay taken out
     Spectrum preResponse, postResponse;
+    int oversampling = 1; // BlockOrientedModel's
 };
 
 // Least squares of Y against the basis functions of u, each through the
@@ -99,33 +102,96 @@ public:
     std::vector<Spectrum> basisSpectra (const PeriodicRecord& r, RealFft& fft) const
     {
         const auto u = innerSignal (r, fft);
-        std::vector<std::vector<double>> basis ((size_t) basisCount(), std::vector<double> (u.size(), 0.0));
         const auto knots = shape.knots();
+        // The samples by interval (a counting sort), so each basis function
+        // writes only the samples of its four intervals.
+        std::vector<int> interval (u.size());
+        std::vector<std::array<double, 4>> weights (u.size());
+        std::vector<size_t> first ((size_t) shape.intervals() + 1, 0);
         for (size_t n = 0; n < u.size(); ++n)
         {
             const auto [i, t] = knots.intervalOf (u[n]);
-            const auto w = splineWeights (t);
-            for (int j = 0; j < 4; ++j)
-                basis[(size_t) (i + j)][n] = w[(size_t) j];
+            interval[n] = i;
+            weights[n] = splineWeights (t);
+            ++first[(size_t) i + 1];
         }
+        for (size_t i = 1; i < first.size(); ++i)
+            first[i] += first[i - 1];
+        std::vector<size_t> byInterval (u.size());
+        auto next = first;
+        for (size_t n = 0; n < u.size(); ++n)
+            byInterval[next[(size_t) interval[n]]++] = n;
+
+        std::optional<PooledRealFft> lease;
+        auto* transform = split.oversampling == 1 ? &fft : lease.emplace (u.size()).operator->();
         std::vector<Spectrum> spectra;
-        for (const auto& b : basis)
-            spectra.push_back (fft.forward (b));
+        for (int j = 0; j < basisCount(); ++j)
+        {
+            auto* samples = transform->samples();
+            std::fill_n (samples, u.size(), 0.0);
+            const auto lowest = (size_t) std::max (0, j - 3), highest = (size_t) std::min (j, shape.intervals() - 1);
+            for (auto at = first[lowest]; lowest <= highest && at < first[highest + 1]; ++at)
+            {
+                const auto n = byInterval[at];
+                samples[n] = weights[n][(size_t) (j - interval[n])];
+            }
+            transform->forwardInPlace();
+            spectra.push_back (keptBins (transform->bins(), fft.size() / 2 + 1));
+        }
         return spectra;
     }
 
+    // Oversampled, u is X's periodic interpolation: its spectrum padded
+    // with zeros (the Nyquist bin parted between its two images).
     std::vector<double> innerSignal (const PeriodicRecord& r, RealFft& fft) const
     {
-        Spectrum u (r.x.size());
-        for (size_t k = 0; k < u.size(); ++k)
-            u[k] = split.preResponse[k] * r.x[k];
-        auto samples = fft.inverse (u);
-        for (auto& v : samples)
-            v /= (double) fft.size();
-        return samples;
+        const auto bins = r.x.size();
+        if (split.oversampling == 1)
+            return scaled (fft.inverse (innerSpectrum (r, bins)), 1.0 / (double) fft.size());
+        PooledRealFft oversampled (fft.size() * (size_t) split.oversampling);
+        auto u = innerSpectrum (r, oversampled->size() / 2 + 1);
+        u[bins - 1] *= 0.5;
+        return scaled (oversampled->inverse (u), 1.0 / (double) fft.size());
+    }
+
+    // What of the curve's output the device passes: at the rate every
+    // harmonic, folded; oversampled only the band, as an ideal decimator
+    // keeps it.
+    Spectrum spectrumAtTheRate (const std::vector<double>& curveOutput, RealFft& fft) const
+    {
+        if (split.oversampling == 1)
+            return fft.forward (curveOutput);
+        PooledRealFft oversampled (curveOutput.size());
+        std::copy (curveOutput.begin(), curveOutput.end(), oversampled->samples());
+        oversampled->forwardInPlace();
+        return keptBins (oversampled->bins(), fft.size() / 2 + 1);
     }
 
 private:
+    Spectrum innerSpectrum (const PeriodicRecord& r, size_t bins) const
+    {
+        Spectrum u (bins, 0.0);
+        for (size_t k = 0; k < r.x.size(); ++k)
+            u[k] = split.preResponse[k] * r.x[k];
+        return u;
+    }
+
+    Spectrum keptBins (const Complex* bins, size_t count) const
+    {
+        Spectrum s (bins, bins + count);
+        if (split.oversampling != 1)
+            for (auto& v : s)
+                v /= (double) split.oversampling;
+        return s;
+    }
+
+    static std::vector<double> scaled (std::vector<double> v, double factor)
+    {
+        for (auto& e : v)
+            e *= factor;
+        return v;
+    }
+
     const Split& split;
     SplineCurve shape;
     Eigen::MatrixXd normal;
@@ -138,7 +204,7 @@ Spectrum predict (const Split& s, const SplineCurve& curve, const PeriodicRecord
     const CurveFit shape (s, curve);
     auto u = shape.innerSignal (r, fft);
     curve.apply (u);
-    auto y = fft.forward (u);
+    auto y = shape.spectrumAtTheRate (u, fft);
     for (size_t k = 0; k < y.size(); ++k)
         y[k] *= s.postResponse[k];
     return y;
@@ -386,7 +452,7 @@ struct Refined
 Refined refinedJointly (const std::vector<Unit>& units, unsigned preMask, double gain, double reference, const MultisineLayout& layout,
                         const std::vector<const PeriodicRecord*>& records, RealFft& fft)
 {
-    constexpr int intervals = 15, iterations = 12;
+    constexpr int intervals = refinedIntervals, iterations = 12;
     const auto bins = layout.period / 2 + 1;
     // The roots, then a fraction of a sample of delay the BLA could not tell from the filters' phase.
     auto splitAt = [&] (const std::vector<double>& p) { return splitOf (unitsWith (units, p), preMask, gain, reference, bins, layout.period, p.back()); };
@@ -503,7 +569,7 @@ FrequencyResponse outputFilterFor (const Split& s, const SplineCurve& curve, con
     {
         auto u = inner.innerSignal (*r, fft);
         curve.apply (u);
-        const auto f = fft.forward (u);
+        const auto f = inner.spectrumAtTheRate (u, fft);
         for (size_t k = 0; k < bins; ++k)
         {
             crossed[k] += r->y[k] * std::conj (f[k]);
@@ -526,7 +592,7 @@ FrequencyResponse outputFilterFor (const Split& s, const SplineCurve& curve, con
 // the BLA never saw).
 Split measuredOutputSplit (const FrequencyResponse& bla, double reference, const std::vector<const PeriodicRecord*>& records, RealFft& fft)
 {
-    constexpr int rounds = 2, intervals = 15;
+    constexpr int rounds = 2, intervals = refinedIntervals;
     auto s = measuredSplit (measuredFrom (bla, reference, fft.size(), fft), false, fft);
     for (int round = 0; round < rounds; ++round)
     {
@@ -545,6 +611,7 @@ BlockOrientedModel finished (ModelStructure structure, const Split& s, const Mul
     m.pre = s.pre;
     m.post = s.post;
     m.delay = s.delay;
+    m.oversampling = s.oversampling;
     m.curve = fitCurve (s, recordsOf (records, false, false), fft, finalIntervals, 1);
     m.heldOutEsr = esrOf (s, m.curve, recordsOf (records, true, false), fft);
     return m;
@@ -693,6 +760,30 @@ struct Work
     std::vector<const PeriodicRecord*> scan = recordsOf (records, false, true), estimation = recordsOf (records, false, false);
 };
 
+// A plain digital curve folds its harmonics beyond the band back into it;
+// an analog circuit, or a plug-in that oversamples, keeps them out. Which
+// the device does shows on one realisation a level: the curve between the
+// model's filters fitted both ways. The two have as many coefficients, and a
+// structure that does not fit moves its error by a few percent either way,
+// so the plain curve stays unless the oversampled one clearly does better.
+int curveOversamplingFor (Split s, Work& w)
+{
+    double esr[2] = {};
+    for (const auto factor : { 1, bandLimitedOversampling })
+    {
+        s.oversampling = factor;
+        esr[factor == 1 ? 0 : 1] = esrOf (s, fitCurve (s, w.scan, w.fft, refinedIntervals, 1), w.scan, w.fft);
+    }
+    constexpr double clearlyBetter = 0.9;
+    return esr[1] < clearlyBetter * esr[0] ? bandLimitedOversampling : 1;
+}
+
+BlockOrientedModel finished (ModelStructure structure, Split s, Work& w)
+{
+    s.oversampling = curveOversamplingFor (s, w);
+    return finished (structure, s, w.records, w.fft);
+}
+
 void addFittedModels (Identification& id, const RationalFitResult& fit, Work& w)
 {
     auto units = unitsOf (fit.filter, true);
@@ -718,13 +809,13 @@ void addFittedModels (Identification& id, const RationalFitResult& fit, Work& w)
         const auto refined = refinedJointly (units, mask, fit.filter.gain, w.reference, w.layout, w.scan, w.fft);
         return splitOf (refined.units, mask, fit.filter.gain, w.reference, w.bins, w.layout.period, refined.delay);
     };
-    id.models.push_back (finished (ModelStructure::hammerstein, splitRefined (0u), w.records, w.fft));
-    id.models.push_back (finished (ModelStructure::wiener, splitRefined (all), w.records, w.fft));
+    id.models.push_back (finished (ModelStructure::hammerstein, splitRefined (0u), w));
+    id.models.push_back (finished (ModelStructure::wiener, splitRefined (all), w));
     std::optional<std::pair<BlockOrientedModel, double>> best;
     for (const auto& [coarse, mask] : sharings)
     {
         const auto split = splitRefined (mask);
-        auto model = finished (ModelStructure::wienerHammerstein, split, w.records, w.fft);
+        auto model = finished (ModelStructure::wienerHammerstein, split, w);
         if (const auto error = esrOf (split, model.curve, w.estimation, w.fft); ! best || error < best->second)
             best = std::pair { std::move (model), error };
     }
@@ -748,8 +839,8 @@ void keepMeasured (Identification& id, BlockOrientedModel m)
 void addMeasuredModels (Identification& id, const FrequencyResponse& bla, Work& w)
 {
     const auto blaFilter = measuredFrom (bla, w.reference, w.layout.period, w.fft);
-    keepMeasured (id, finished (ModelStructure::wiener, measuredSplit (blaFilter, true, w.fft), w.records, w.fft));
-    keepMeasured (id, finished (ModelStructure::hammerstein, measuredOutputSplit (bla, w.reference, w.estimation, w.fft), w.records, w.fft));
+    keepMeasured (id, finished (ModelStructure::wiener, measuredSplit (blaFilter, true, w.fft), w));
+    keepMeasured (id, finished (ModelStructure::hammerstein, measuredOutputSplit (bla, w.reference, w.estimation, w.fft), w));
 }
 
 // What noise alone leaves unexplained of the records: an ESR no model beats.
@@ -777,7 +868,7 @@ Identification identifyBlockModels (const MultisineLayout& layout, const Multisi
     id.referenceFrequency = referenceFor (layout);
     Work w { layout, records, id.referenceFrequency };
     const auto staticRefined = refinedJointly ({}, 0u, 1.0, w.reference, layout, w.scan, w.fft);
-    id.models.push_back (finished (ModelStructure::staticCurve, splitOf ({}, 0u, 1.0, w.reference, w.bins, layout.period, staticRefined.delay), records, w.fft));
+    id.models.push_back (finished (ModelStructure::staticCurve, splitOf ({}, 0u, 1.0, w.reference, w.bins, layout.period, staticRefined.delay), w));
     const auto pooled = pooledResponse (bla);
     const auto fit = fitRationalOfLowestOrder (pooled, highestOrder);
     if (fit.filter.isStable() && std::isfinite (fit.cost))

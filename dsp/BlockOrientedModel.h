@@ -54,6 +54,11 @@ struct BlockOrientedModel
     ModelFilter pre, post;
     double delay = 0.0; // Y later still, a fraction of a sample found with the filters
     SplineCurve curve;
+    // 1: the curve acts at the rate and its harmonics beyond the band fold
+    // back, as a plain digital waveshaper's do; more: it acts at that many
+    // times the rate and only the band is kept, as in an analog circuit or a
+    // plug-in that oversamples. The device shows which.
+    int oversampling = 1;
     double heldOutEsr = 1.0; // on the realisations held out, every level
 };
 

@@ -188,6 +188,14 @@ FitResult modelCurveTable (const SplineCurve& curve, double& xPeak, double& outp
     return fit;
 }
 
+juce::String curveActionSummary (const BlockOrientedModel& m)
+{
+    if (m.oversampling == 1)
+        return "at the rate: its harmonics beyond the band fold back, as a plain digital curve's do";
+    return "at " + juce::String (m.oversampling) + "x the rate, keeping to the band: the device folds back none of its harmonics (an analog "
+                                                   "circuit or an oversampled plug-in), so play the curve oversampled";
+}
+
 juce::String filterSummary (const ModelFilter& f, double sampleRate)
 {
     auto counted = [] (size_t n, const char* what) { return juce::String (n) + " " + what + (n == 1 ? "" : "s"); };

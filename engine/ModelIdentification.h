@@ -57,6 +57,9 @@ FitResult modelCurveTable (const SplineCurve&, double& xPeak, double& outputScal
 // unless the best alone earns a better verdict. Null when none was fitted.
 const BlockOrientedModel* simplestOfBestVerdict (const Identification&);
 
+// How the curve treats its harmonics beyond the band, for the reports.
+juce::String curveActionSummary (const BlockOrientedModel&);
+
 // A filter in a few words: its poles and zeros, or that it was measured
 // and how long its response is.
 juce::String filterSummary (const ModelFilter&, double sampleRate);

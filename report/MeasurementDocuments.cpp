@@ -147,6 +147,7 @@ juce::String reportAsText (const MeasureOptions& o, const MeasureOutcome& outcom
         row ("  filters", "before the curve " + filterSummary (m->model().pre, outcome.sampleRate) + "; after it "
                               + filterSummary (m->model().post, outcome.sampleRate) + "; unit gain at "
                               + fixed (m->identification.referenceFrequency * outcome.sampleRate, 0) + " Hz");
+        row ("  curve acts", curveActionSummary (m->model()));
         row ("  one static curve", "the figures below");
     }
     row ("pairs used", juce::String (r.pairsUsed) + " (" + fixed (outcome.windowDuration, 3) + " s from " + fixed (outcome.windowStart, 3) + " s)");
@@ -337,6 +338,7 @@ juce::var modelAsVar (const MeasureOptions& o, const MeasureOutcome& outcome)
     curve->setProperty ("inputMaximum", chosen.curve.high);
     curve->setProperty ("inputPeak", m.xPeak);
     curve->setProperty ("outputScale", m.outputScale);
+    curve->setProperty ("oversampling", chosen.oversampling);
     object->setProperty ("curve", juce::var (curve.release()));
     object->setProperty ("bla", blaAsVar (m.bla, outcome.sampleRate));
     return juce::var (object.release());

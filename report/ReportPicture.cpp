@@ -355,6 +355,7 @@ ReportPicture drawModelReport (const MeasureOutcome& outcome, const PictureOptio
             rows.push_back ({ "  " + juce::String (structureName (other.structure)), juce::String (other.heldOutEsr, 6) });
     rows.push_back ({ "Input filter", filterSummary (model.pre, rate) });
     rows.push_back ({ "Output filter", filterSummary (model.post, rate) });
+    rows.push_back ({ "Curve acts", model.oversampling == 1 ? juce::String ("at the rate, folding") : juce::String (model.oversampling) + "x oversampled" });
     rows.push_back ({ "Delay", juce::String (m.delay, 2) + " samples" });
     rows.push_back ({ "Realisations", juce::String (m.layout.realisations) + " a level, 1 held out" });
     auto side = drawFigures (c, l.side, "Model", rows);

@@ -814,8 +814,10 @@ void addFittedModels (Identification& id, const RationalFitResult& fit, Work& w)
     std::optional<std::pair<BlockOrientedModel, double>> best;
     for (const auto& [coarse, mask] : sharings)
     {
-        const auto split = splitRefined (mask);
+        auto split = splitRefined (mask);
         auto model = finished (ModelStructure::wienerHammerstein, split, w);
+        // Judged with the curve acting as it was fitted to act.
+        split.oversampling = model.oversampling;
         if (const auto error = esrOf (split, model.curve, w.estimation, w.fft); ! best || error < best->second)
             best = std::pair { std::move (model), error };
     }

@@ -150,59 +150,69 @@ TEST (BlockOrientedModel, findsTheCurveBetweenKnownFilters)
 
 // An analog circuit keeps its curve's harmonics beyond the band out of it;
 // a plain digital curve folds them back. A cubic's harmonics reach three
-// times X's band, so worked out at three times the rate, a period at a
-// time, it folds nothing: the truth for a band-limited curve. Each way the
-// model must follow, with the curve and filter it was made of.
+// times X's band, so worked out at three times the rate, a steady period at
+// a time, it folds nothing: the truth for a band-limited curve. Each way the
+// model must follow, with the curve and filters it was made of.
 TEST (BlockOrientedModel, aCurveThatFoldsNothingIsFittedOversampled)
 {
     const auto layout = multisineLayout (rate, 0.0);
     const auto cubic = [] (double u) { return u + 0.1 * u * u - 0.25 * u * u * u; };
-    const auto lowPass = firstOrder (-1.0, 0.6);
-    for (const auto bandLimited : { false, true })
-    {
-        const auto x = makeMultisineSignal (layout);
-        auto y = x;
-        for (auto& v : y)
-            v = cubic (v);
-        if (bandLimited)
+    const std::vector<Device> devices {
+        { "cubic, low-pass", std::nullopt, firstOrder (-1.0, 0.6), ModelStructure::hammerstein },
+        { "resonant low-pass, cubic, low-pass", resonantLowPass (3000.0, 0.8), firstOrder (-1.0, 0.6), ModelStructure::wienerHammerstein },
+    };
+    for (const auto& device : devices)
+        for (const auto bandLimited : { false, true })
         {
-            constexpr size_t factor = 3;
-            RealFft atRate (layout.period), above (factor * layout.period);
-            for (int level = 0; level < (int) layout.levelsDb.size(); ++level)
-                for (int r = 0; r < layout.realisations; ++r)
-                {
-                    const auto start = layout.blockStart (level, r);
-                    auto spectrum = atRate.forward ({ x.begin() + (std::ptrdiff_t) start, x.begin() + (std::ptrdiff_t) (start + layout.period) });
-                    spectrum.back() *= 0.5;
-                    spectrum.resize (above.size() / 2 + 1);
-                    auto fine = above.inverse (spectrum);
-                    for (auto& v : fine)
-                        v = cubic (v / (double) layout.period);
-                    auto band = above.forward (fine);
-                    band.resize (layout.period / 2 + 1);
-                    const auto period = atRate.inverse (band);
-                    for (int p = 0; p < layout.periodsEach; ++p)
-                        for (size_t i = 0; i < layout.period; ++i)
-                            y[start + (size_t) p * layout.period + i] = period[i] / (double) (factor * layout.period);
-                }
+            const auto x = makeMultisineSignal (layout);
+            auto u = x;
+            if (device.pre)
+                device.pre->apply (u);
+            auto y = u;
+            for (auto& v : y)
+                v = cubic (v);
+            if (bandLimited)
+            {
+                constexpr size_t factor = 3;
+                RealFft atRate (layout.period), above (factor * layout.period);
+                for (int level = 0; level < (int) layout.levelsDb.size(); ++level)
+                    for (int r = 0; r < layout.realisations; ++r)
+                    {
+                        // The first period is the filter's transient; the second is steady.
+                        const auto start = layout.blockStart (level, r), steady = start + layout.period;
+                        auto spectrum = atRate.forward ({ u.begin() + (std::ptrdiff_t) steady, u.begin() + (std::ptrdiff_t) (steady + layout.period) });
+                        spectrum.back() *= 0.5;
+                        spectrum.resize (above.size() / 2 + 1);
+                        auto fine = above.inverse (spectrum);
+                        for (auto& v : fine)
+                            v = cubic (v / (double) layout.period);
+                        auto band = above.forward (fine);
+                        band.resize (layout.period / 2 + 1);
+                        const auto period = atRate.inverse (band);
+                        for (int p = 0; p < layout.periodsEach; ++p)
+                            for (size_t i = 0; i < layout.period; ++i)
+                                y[start + (size_t) p * layout.period + i] = period[i] / (double) (factor * layout.period);
+                    }
+            }
+            device.post->apply (y);
+            const auto label = std::string (device.name) + (bandLimited ? ", folding nothing" : ", folding");
+            const auto id = identify (layout, x, y);
+            const auto* chosen = simplestAdequate (id);
+            ASSERT_NE (chosen, nullptr) << label;
+            EXPECT_EQ (structureName (chosen->structure), structureName (device.expected)) << label;
+            EXPECT_EQ (chosen->oversampling, bandLimited ? 4 : 1) << label;
+            EXPECT_LT (chosen->heldOutEsr, 1.0e-4) << label;
+            if (device.pre)
+                EXPECT_LT (largestDbApart (chosen->pre, *device.pre, layout), 0.1) << label;
+            EXPECT_LT (largestDbApart (chosen->post, *device.post, layout), 0.1) << label;
+            double worst = 0.0;
+            for (int i = 0; i <= 100; ++i)
+            {
+                const auto v = chosen->curve.low + (chosen->curve.high - chosen->curve.low) * i / 100.0;
+                worst = std::max (worst, std::abs (chosen->curve (v) - cubic (v)));
+            }
+            EXPECT_LT (worst, 0.005) << label;
         }
-        lowPass.apply (y);
-        const auto label = bandLimited ? "folding nothing" : "folding";
-        const auto id = identify (layout, x, y);
-        const auto* chosen = simplestAdequate (id);
-        ASSERT_NE (chosen, nullptr) << label;
-        EXPECT_EQ (structureName (chosen->structure), "hammerstein") << label;
-        EXPECT_EQ (chosen->oversampling, bandLimited ? 4 : 1) << label;
-        EXPECT_LT (chosen->heldOutEsr, 1.0e-4) << label;
-        EXPECT_LT (largestDbApart (chosen->post, lowPass, layout), 0.1) << label;
-        double worst = 0.0;
-        for (int i = 0; i <= 100; ++i)
-        {
-            const auto u = chosen->curve.low + (chosen->curve.high - chosen->curve.low) * i / 100.0;
-            worst = std::max (worst, std::abs (chosen->curve (u) - cubic (u)));
-        }
-        EXPECT_LT (worst, 0.005) << label;
-    }
 }
 
 // A filter no few poles and zeros follow is taken as measured.

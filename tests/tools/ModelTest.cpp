@@ -128,6 +128,9 @@ TEST_F (Files, modelWithAMeasuredFilter)
     EXPECT_LT ((double) model["heldOutEsr"]["hammerstein"], 1.0e-4);
     EXPECT_GT ((int) model["post"]["measuredSamples"], (int) echoDelay);
     EXPECT_TRUE (run.out.contains ("after it measured")) << run.out;
+    // The take's curve was worked out at the rate, so it folds as a plain digital curve does.
+    EXPECT_EQ ((int) model["curve"]["oversampling"], 1);
+    EXPECT_TRUE (run.out.contains ("curve acts          at the rate: its harmonics beyond the band fold back")) << run.out;
     const auto reader = openAudio (post);
     ASSERT_NE (reader, nullptr);
     const auto ir = samplesOf (*reader);

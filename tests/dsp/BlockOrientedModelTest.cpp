@@ -105,6 +105,18 @@ double largestDbApart (const ModelFilter& a, const ZeroPoleFilter& b, const Mult
     return worst;
 }
 
+// The most the curve found is apart from the truth, over the range the inner signal covered.
+double largestCurveError (const SplineCurve& found, const std::function<double (double)>& truth)
+{
+    double worst = 0.0;
+    for (int i = 0; i <= 100; ++i)
+    {
+        const auto u = found.low + (found.high - found.low) * i / 100.0;
+        worst = std::max (worst, std::abs (found (u) - truth (u)));
+    }
+    return worst;
+}
+
 // Noise-free and with a -80 dBFS floor: the structure picked is the
 // simplest that explains the device, the filters and the curve between
 // them are found, and the held-out realisations are predicted to the noise.
@@ -125,13 +137,7 @@ void expectIdentified (const Device& device)
             EXPECT_LT (largestDbApart (chosen->pre, *device.pre, layout), 0.1) << label;
         if (device.post && chosen->structure == device.expected)
             EXPECT_LT (largestDbApart (chosen->post, *device.post, layout), 0.1) << label;
-        double worst = 0.0;
-        for (int i = 0; i <= 100; ++i)
-        {
-            const auto u = chosen->curve.low + (chosen->curve.high - chosen->curve.low) * i / 100.0;
-            worst = std::max (worst, std::abs (chosen->curve (u) - curve (u)));
-        }
-        EXPECT_LT (worst, 0.005) << label;
+        EXPECT_LT (largestCurveError (chosen->curve, curve), 0.005) << label;
     }
 }
 } // namespace
@@ -205,13 +211,7 @@ TEST (BlockOrientedModel, aCurveThatFoldsNothingIsFittedOversampled)
             if (device.pre)
                 EXPECT_LT (largestDbApart (chosen->pre, *device.pre, layout), 0.1) << label;
             EXPECT_LT (largestDbApart (chosen->post, *device.post, layout), 0.1) << label;
-            double worst = 0.0;
-            for (int i = 0; i <= 100; ++i)
-            {
-                const auto v = chosen->curve.low + (chosen->curve.high - chosen->curve.low) * i / 100.0;
-                worst = std::max (worst, std::abs (chosen->curve (v) - cubic (v)));
-            }
-            EXPECT_LT (worst, 0.005) << label;
+            EXPECT_LT (largestCurveError (chosen->curve, cubic), 0.005) << label;
         }
 }
 
@@ -342,13 +342,7 @@ TEST (BlockOrientedModel, identifiesTheBuiltInDevicesWithMemory)
                     }
                     EXPECT_LT (worst, 0.1) << label << (found == &chosen->pre ? ": input filter" : ": output filter");
                 }
-            double worst = 0.0;
-            for (int i = 0; i <= 100; ++i)
-            {
-                const auto u = chosen->curve.low + (chosen->curve.high - chosen->curve.low) * i / 100.0;
-                worst = std::max (worst, std::abs (chosen->curve (u) - device.curve (u)));
-            }
-            EXPECT_LT (worst, 0.005) << label << ": the curve";
+            EXPECT_LT (largestCurveError (chosen->curve, device.curve), 0.005) << label << ": the curve";
         }
 }
 

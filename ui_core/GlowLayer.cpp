@@ -132,6 +132,7 @@ void GlowLayer::gather (const BeamLayer& core)
                 continue;
             const auto* pixels = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
             auto* out = light.data() + (size_t) hy * (size_t) w;
+            auto first = lightFirst[(size_t) hy], last = lightLast[(size_t) hy];
             for (int b = 0; b < lit.blockColumns(); ++b)
             {
                 if (! lit.isLit (b, row))
@@ -143,10 +144,12 @@ void GlowLayer::gather (const BeamLayer& core)
                     if (hx < 0 || hx >= w || alpha == 0)
                         continue;
                     out[hx] += bloom[alpha];
-                    lightFirst[(size_t) hy] = juce::jmin (lightFirst[(size_t) hy], hx);
-                    lightLast[(size_t) hy] = juce::jmax (lightLast[(size_t) hy], hx);
+                    first = juce::jmin (first, hx);
+                    last = juce::jmax (last, hx);
                 }
             }
+            lightFirst[(size_t) hy] = first;
+            lightLast[(size_t) hy] = last;
         }
 }
 

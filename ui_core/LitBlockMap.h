@@ -14,6 +14,9 @@ class LitBlockMap
 public:
     static constexpr int block = 4;
 
+    // One pixel known to lie inside the image.
+    void markPixel (int x, int y) noexcept { lit[(size_t) (y / block) * (size_t) columns + (size_t) (x / block)] = 1; }
+
     // Records the blocks of the image holding a non-zero pixel.
     void collect (const juce::Image& image);
 

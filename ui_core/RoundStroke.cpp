@@ -105,6 +105,46 @@ void capsule (Target& t, float ax, float ay, float bx, float by)
         }
     }
 }
+// The steps between a thin line's caps, as thinLine's `step` draws them with
+// the position carried from step to step, the pixels addressed directly: on
+// broadband material these steps are most of a frame's drawing. Where both
+// pixels of a step lie inside the image no bounds are checked.
+template <bool steep>
+void thinInterior (Target& t, int first, int last, float minorPosition, float gradient, float ink, float fade)
+{
+    auto* const base = t.data.data;
+    const auto stride = (size_t) t.data.lineStride;
+    const auto minorLimit = steep ? t.data.width : t.data.height;
+    const auto limit = (float) t.alpha;
+    auto deposit = [&t, base, stride, limit] (int major, int minor, float coverage)
+    {
+        const auto x = steep ? minor : major, y = steep ? major : minor;
+        auto& pixel = *reinterpret_cast<juce::PixelARGB*> (base + (size_t) y * stride + (size_t) x * sizeof (juce::PixelARGB));
+        const auto level = (int) std::min (limit, coverage + 0.5f);
+        if (level <= (int) pixel.getAlpha())
+            return;
+        pixel = t.shade[(size_t) level];
+        if (t.touched != nullptr)
+            t.touched->markPixel (x, y);
+    };
+    for (int major = first; major <= last; ++major, minorPosition += gradient)
+    {
+        const auto below = (int) std::floor (minorPosition);
+        const auto fraction = minorPosition - (float) below;
+        const auto near = ink * (1.0f - fraction) * fade, far = ink * fraction * fade;
+        if (below >= 0 && below + 1 < minorLimit)
+        {
+            deposit (major, below, near);
+            deposit (major, below + 1, far);
+            continue;
+        }
+        if (below >= 0 && below < minorLimit)
+            deposit (major, below, near);
+        if (below + 1 >= 0 && below + 1 < minorLimit)
+            deposit (major, below + 1, far);
+    }
+}
+
 // A line one pixel wide or thinner: along its major axis, the two pixels
 // straddling it share its coverage (scaled by the line's length per step, so
 // a diagonal carries as much ink as the true stroke). Far fewer pixels than
@@ -175,9 +215,11 @@ void thinLine (Target& t, float ax, float ay, float bx, float by, float width)
     for (int major = first; major < interiorFirst; ++major)
         capStep (major);
     const auto interiorFade = juce::jmin (1.0f, 0.5f * width + 0.5f);
-    auto minorPosition = ay + gradient * ((float) interiorFirst + 0.5f - ax) - 0.5f;
-    for (int major = interiorFirst; major <= interiorLast; ++major, minorPosition += gradient)
-        step (major, minorPosition, interiorFade);
+    const auto minorPosition = ay + gradient * ((float) interiorFirst + 0.5f - ax) - 0.5f;
+    if (steep)
+        thinInterior<true> (t, interiorFirst, interiorLast, minorPosition, gradient, ink, interiorFade);
+    else
+        thinInterior<false> (t, interiorFirst, interiorLast, minorPosition, gradient, ink, interiorFade);
     for (int major = interiorLast + 1; major <= last; ++major)
         capStep (major);
 }
@@ -241,10 +283,12 @@ std::int64_t drawSegments (juce::Image& image, const juce::Path& path, const juc
     // Past this margin no pixel of the image can be reached by a cap or an edge.
     const auto margin = radius + 2.0f;
     const auto beam = fullStep > 0.0f;
-    // A chord fainter than a tenth is a jump a beam leaves next to no light
-    // on: it barely shows and gives the halo little; the longest, costliest
-    // jumps are the faintest.
-    const auto faintest = beam ? 25 : 1;
+    // A chord fainter than a fifth is a jump a beam leaves next to no light
+    // on: split between the two pixels it straddles it barely shows, and it
+    // gives the halo almost nothing. Yet these longest jumps are the costliest
+    // to draw: on broadband material, chords between a tenth and a fifth took
+    // half of a large window's drawing time.
+    const auto faintest = beam ? 51 : 1;
     auto draw = [&] (float ax, float ay, float bx, float by, float brightness)
     {
         const auto alpha = (int) ((float) colour.getAlpha() * brightness + 0.5f);

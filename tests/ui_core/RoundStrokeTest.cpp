@@ -103,7 +103,7 @@ TEST (RoundStroke, aRetracedCurveLooksAsIfDrawnOnce)
 // A beam's light over a step between samples falls with how far x jumps:
 // steps up to the full jump look as strokes do however steep, a further jump
 // fades with the square of full / jump, its samples stay at full strength,
-// and a jump fainter than a tenth leaves only its samples.
+// and a jump fainter than a fifth leaves only its samples.
 TEST (RoundStroke, aBeamFadesLongJumpsAndKeepsItsSamples)
 {
     struct Case
@@ -112,7 +112,8 @@ TEST (RoundStroke, aBeamFadesLongJumpsAndKeepsItsSamples)
     };
     const auto full = 20.0f;
     for (const auto& c : { Case { 12.0f, 0.0f, 255.0f }, Case { 12.0f, 50.0f, 255.0f }, Case { 40.0f, 0.0f, 255.0f / 4.0f },
-                           Case { 60.0f, 0.0f, 255.0f / 9.0f }, Case { 80.0f, 0.0f, 0.0f }, Case { 150.0f, 0.0f, 0.0f } })
+                           Case { 44.0f, 0.0f, 255.0f * (20.0f / 44.0f) * (20.0f / 44.0f) }, Case { 46.0f, 0.0f, 0.0f },
+                           Case { 150.0f, 0.0f, 0.0f } })
     {
         SCOPED_TRACE (juce::String (c.dx) + ", " + juce::String (c.dy));
         const juce::Point<float> from (40.5f, 30.5f), to (40.5f + c.dx, 30.5f + c.dy);

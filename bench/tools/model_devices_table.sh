@@ -72,4 +72,13 @@ GxRedeye Chump|GxRedeye Chump|
 GxScreamingBird|GxScreamingBird|
 GxTape|GxTape|
 GxTubeScreamer|GxTubeScreamer|
+GxMetalAmp|GxMetalAmp|
+GxRedeye Big Chump|GxRedeye Big Chump|
+GxRedeye Vibro Chump (a tremolo)|GxRedeye Vibro Chump|
+GxSustainer|GxSustainer|
+GxMultiBandDistortion|GxMultiBandDistortion|
+Calf Exciter (shaped highs beside the dry)|Calf Exciter|
+Calf Bass Enhancer|Calf Bass Enhancer|
+C* Spice|caps.so:Spice|
+C* SpiceX2|caps.so:SpiceX2|
 DEVICES

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <numbers>
 
 namespace
@@ -105,6 +106,21 @@ bool isSilent (const BestLinearApproximation& bla, const LinearApproximation& le
     for (const auto& l : bla.levels)
         loudest = std::max (loudest, powerOf (l));
     return ! (powerOf (level) > 1.0e-12 * loudest);
+}
+
+PeriodSpread periodSpread (const BestLinearApproximation& bla)
+{
+    PeriodSpread most;
+    for (size_t l = 0; l < bla.levels.size(); ++l)
+    {
+        const auto& level = bla.levels[l];
+        if (isSilent (bla, level))
+            continue;
+        const auto noise = std::accumulate (level.noiseVariance.begin(), level.noiseVariance.end(), 0.0);
+        if (const auto share = noise / powerOf (level); share > most.share)
+            most = { share, l };
+    }
+    return most;
 }
 
 const LinearApproximation& surestLevel (const BestLinearApproximation& bla)

@@ -56,6 +56,17 @@ const LinearApproximation& surestLevel (const BestLinearApproximation&);
 // does that; it has no spread to judge it by, and nothing to compare with.
 bool isSilent (const BestLinearApproximation&, const LinearApproximation&);
 
+// How much Y changes from one period of an excitation to the next, as a
+// share of the power of its linear part (the spread between periods against
+// the BLA), at the level where it changes most, silent levels aside. A device
+// that does not vary in time repeats each period but for its noise.
+struct PeriodSpread
+{
+    double share = 0.0;
+    size_t level = 0;
+};
+PeriodSpread periodSpread (const BestLinearApproximation&);
+
 // The gain that takes `base`'s response nearest `level`'s by least squares,
 // octaves weighing alike: a curve between two filters changes its BLA with
 // the level by such a gain only (its average slope there).

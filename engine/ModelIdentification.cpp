@@ -232,9 +232,21 @@ Judgement judgeModel (const ModelFigures& m)
     // spread, this take cannot tell.
     constexpr double shapeHolds = 0.05;
     const auto silent = silentLevelNames (m);
+    // A plug-in repeats a period to its arithmetic's precision, hardware to
+    // its noise's; a share this large of the linear part is the device itself
+    // changing, and it also swells the spread the shape is judged against.
+    constexpr double variesInTime = 1.0e-3;
+    const auto spread = periodSpread (m.bla);
+    const auto varying = spread.share > variesInTime;
+    const auto changesInTime = ": Y changes from one period of the same excitation to the next by " + percent (std::sqrt (spread.share))
+                               + " of its linear part at " + levelName (m, spread.level)
+                               + ": the device varies in time (a modulation such as a tremolo, sample and hold, drift or noise), which no "
+                                 "curve between two filters follows, or a capture's dropouts made the periods differ";
     const auto cause = silent.isNotEmpty()
                            ? ": Y holds nothing of X at " + silent
                                  + " while the other levels pass it: the device gates or starves there, which no curve between two filters does"
+                       : varying
+                           ? changesInTime
                        : change.significant
                            ? ": its BLA changes shape with the level (by " + percent (change.share) + " beyond a gain at " + levelName (m, change.level)
                                  + " against " + levelName (m, change.base)
@@ -259,6 +271,15 @@ Judgement judgeModel (const ModelFigures& m)
         j.verdict = Verdict::doubtful;
         j.reasons.add ("The model fits only roughly: " + figures + ", more than " + percent (verdictLimits::doubtfulResidual) + ")" + cause);
         j.briefs.add ("model fits roughly");
+    }
+    else if (varying)
+    {
+        // The error is judged on each realisation's periods averaged, where a
+        // change from period to period averages out: the model holds for the
+        // average, not for what the device does at any moment.
+        j.verdict = Verdict::doubtful;
+        j.reasons.add ("The model fits the average of the periods, not each period: " + figures + ")" + changesInTime);
+        j.briefs.add ("device varies in time");
     }
     return j;
 }

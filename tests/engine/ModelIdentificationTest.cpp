@@ -63,6 +63,15 @@ std::unique_ptr<CaptureSource> gatedRecording()
         std::fill_n (y.begin() + (std::ptrdiff_t) layout.blockStart (1, r), layout.blockLength(), 0.0);
     return CaptureSource::fromMemory (std::move (x), std::move (y), rate, "gated");
 }
+// A curve whose gain a slow tremolo moves: no period repeats the last.
+std::unique_ptr<CaptureSource> tremoloRecording()
+{
+    auto x = makeMultisineSignal (multisineLayout (rate, 0.0));
+    auto y = x;
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = (1.0 + 0.3 * std::sin (2.0 * std::numbers::pi * 1.3 * (double) i / rate)) * std::tanh (3.0 * y[i]);
+    return CaptureSource::fromMemory (std::move (x), std::move (y), rate, "tremolo");
+}
 } // namespace
 
 // A recording of the model stimulus is found within a longer take, Y's
@@ -138,7 +147,8 @@ TEST (ModelIdentification, builtInDevicesThroughMeasure)
 }
 
 // A device no curve between two filters models is not forced into one: the
-// verdict says so and why, from how its BLA changes with the level.
+// verdict says so and why, from how its BLA changes with the level or from
+// one period to the next.
 TEST (ModelIdentification, saysWhyNoStructureFits)
 {
     const struct
@@ -149,6 +159,7 @@ TEST (ModelIdentification, saysWhyNoStructureFits)
     } cases[] = {
         { "feedback around the curve", feedbackRecording, "its BLA changes shape with the level" },
         { "a level muted", gatedRecording, "Y holds nothing of X at -12 dBFS while the other levels pass it" },
+        { "a tremolo", tremoloRecording, "Y changes from one period of the same excitation to the next" },
     };
     for (const auto& c : cases)
     {

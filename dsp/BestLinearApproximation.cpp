@@ -56,6 +56,7 @@ BestLinearApproximation estimateBla (const MultisineLayout& layout, const Multis
         bla.frequencies.push_back ((double) k / (double) layout.period);
     const auto used = layout.realisations - 1;
     bla.realisations = std::max (1, used);
+    bla.steadyPeriods = std::max (1, layout.periodsEach - 1);
     const auto n = (double) layout.period;
     for (const auto& level : records)
     {
@@ -116,7 +117,8 @@ PeriodSpread periodSpread (const BestLinearApproximation& bla)
         const auto& level = bla.levels[l];
         if (isSilent (bla, level))
             continue;
-        const auto noise = std::accumulate (level.noiseVariance.begin(), level.noiseVariance.end(), 0.0);
+        // The noise variance is the periods' mean's: one period's is as many times more.
+        const auto noise = bla.steadyPeriods * std::accumulate (level.noiseVariance.begin(), level.noiseVariance.end(), 0.0);
         if (const auto share = noise / powerOf (level); share > most.share)
             most = { share, l };
     }

@@ -44,6 +44,7 @@ struct BestLinearApproximation
     std::vector<double> frequencies; // of the excited bins, as shares of the rate
     std::vector<LinearApproximation> levels;
     int realisations = 1; // averaged in each level's response
+    int steadyPeriods = 1; // averaged in each realisation's spectra
 };
 
 BestLinearApproximation estimateBla (const MultisineLayout&, const MultisineRecords&);
@@ -56,9 +57,9 @@ const LinearApproximation& surestLevel (const BestLinearApproximation&);
 // does that; it has no spread to judge it by, and nothing to compare with.
 bool isSilent (const BestLinearApproximation&, const LinearApproximation&);
 
-// How much Y changes from one period of an excitation to the next, as a
-// share of the power of its linear part (the spread between periods against
-// the BLA), at the level where it changes most, silent levels aside. A device
+// How far one period of Y departs from the mean of the periods of the same
+// excitation: its variance as a share of the power of Y's linear part (the
+// BLA), at the level where it departs most, silent levels aside. A device
 // that does not vary in time repeats each period but for its noise.
 struct PeriodSpread
 {

@@ -235,11 +235,11 @@ Judgement judgeModel (const ModelFigures& m)
     // A plug-in repeats a period to its arithmetic's precision, hardware to
     // its noise's; a share this large of the linear part is the device itself
     // changing, and it also swells the spread the shape is judged against.
-    constexpr double variesInTime = 1.0e-3;
+    constexpr double variesInTime = 2.0e-3;
     const auto spread = periodSpread (m.bla);
     const auto varying = spread.share > variesInTime;
-    const auto changesInTime = ": Y changes from one period of the same excitation to the next by " + percent (std::sqrt (spread.share))
-                               + " of its linear part at " + levelName (m, spread.level)
+    const auto changesInTime = ": Y changes from one period of the same excitation to the next (each departs from their mean by "
+                               + percent (std::sqrt (spread.share)) + " of Y's linear part at " + levelName (m, spread.level) + ")"
                                + ": the device varies in time (a modulation such as a tremolo, sample and hold, drift or noise), which no "
                                  "curve between two filters follows, or a capture's dropouts made the periods differ";
     const auto cause = silent.isNotEmpty()

@@ -105,27 +105,33 @@ void capsule (Target& t, float ax, float ay, float bx, float by)
         }
     }
 }
+// A pixel inside the image given a thin line's coverage (in units of the
+// segment's alpha), kept where it is stronger than what the pixel holds.
+inline void deposit (Target& t, int x, int y, float coverage)
+{
+    auto& pixel = *reinterpret_cast<juce::PixelARGB*> (t.data.data + (size_t) y * (size_t) t.data.lineStride + (size_t) x * sizeof (juce::PixelARGB));
+    const auto level = (int) std::min ((float) t.alpha, coverage + 0.5f);
+    if (level <= (int) pixel.getAlpha())
+        return;
+    pixel = t.shade[(size_t) level];
+    if (t.touched != nullptr)
+        t.touched->markPixel (x, y);
+}
+
 // The steps between a thin line's caps, as thinLine's `step` draws them with
-// the position carried from step to step, the pixels addressed directly: on
-// broadband material these steps are most of a frame's drawing. Where both
-// pixels of a step lie inside the image no bounds are checked.
+// the position carried from step to step: on broadband material these steps
+// are most of a frame's drawing. Where both pixels of a step lie inside the
+// image no bounds are checked.
 template <bool steep>
 void thinInterior (Target& t, int first, int last, float minorPosition, float gradient, float ink, float fade)
 {
-    auto* const base = t.data.data;
-    const auto stride = (size_t) t.data.lineStride;
     const auto minorLimit = steep ? t.data.width : t.data.height;
-    const auto limit = (float) t.alpha;
-    auto deposit = [&t, base, stride, limit] (int major, int minor, float coverage)
+    auto plot = [&t] (int major, int minor, float coverage)
     {
-        const auto x = steep ? minor : major, y = steep ? major : minor;
-        auto& pixel = *reinterpret_cast<juce::PixelARGB*> (base + (size_t) y * stride + (size_t) x * sizeof (juce::PixelARGB));
-        const auto level = (int) std::min (limit, coverage + 0.5f);
-        if (level <= (int) pixel.getAlpha())
-            return;
-        pixel = t.shade[(size_t) level];
-        if (t.touched != nullptr)
-            t.touched->markPixel (x, y);
+        if constexpr (steep)
+            deposit (t, minor, major, coverage);
+        else
+            deposit (t, major, minor, coverage);
     };
     for (int major = first; major <= last; ++major, minorPosition += gradient)
     {
@@ -134,14 +140,14 @@ void thinInterior (Target& t, int first, int last, float minorPosition, float gr
         const auto near = ink * (1.0f - fraction) * fade, far = ink * fraction * fade;
         if (below >= 0 && below + 1 < minorLimit)
         {
-            deposit (major, below, near);
-            deposit (major, below + 1, far);
+            plot (major, below, near);
+            plot (major, below + 1, far);
             continue;
         }
         if (below >= 0 && below < minorLimit)
-            deposit (major, below, near);
+            plot (major, below, near);
         if (below + 1 >= 0 && below + 1 < minorLimit)
-            deposit (major, below + 1, far);
+            plot (major, below + 1, far);
     }
 }
 
@@ -168,20 +174,11 @@ void thinLine (Target& t, float ax, float ay, float bx, float by, float width)
     // rounding away.
     const auto ink = width * std::sqrt (1.0f + gradient * gradient) * (float) t.alpha;
     const auto majorLimit = steep ? t.data.height : t.data.width, minorLimit = steep ? t.data.width : t.data.height;
-    const auto limit = (float) t.alpha;
 
-    auto plot = [&t, steep, minorLimit, limit] (int major, int minor, float coverage)
+    auto plot = [&t, steep, minorLimit] (int major, int minor, float coverage)
     {
-        if (minor < 0 || minor >= minorLimit)
-            return;
-        const auto level = (int) std::min (limit, coverage + 0.5f);
-        const auto x = steep ? minor : major, y = steep ? major : minor;
-        auto& pixel = reinterpret_cast<juce::PixelARGB*> (t.data.getLinePointer (y))[x];
-        if (level <= (int) pixel.getAlpha())
-            return;
-        pixel = t.shade[(size_t) level];
-        if (t.touched != nullptr)
-            t.touched->mark (y, x, x);
+        if (minor >= 0 && minor < minorLimit)
+            deposit (t, steep ? minor : major, steep ? major : minor, coverage);
     };
 
     // Pixel centres sit at +0.5; the caps reach half a width past each end.
